@@ -1,0 +1,72 @@
+// Renders the sample scene and writes screenshots, headless or in a window:
+//   render_sample [--windowed] [--out DIR] [--size WxH] [--frames N]
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <SDL.h>
+
+#include "bench/render/SampleScene.h"
+#include "engine/render/Display.h"
+#include "engine/render/Renderer.h"
+
+int main(int argc, char** argv) {
+    engine::DisplayOptions o;
+    o.headless = true;
+    o.title = "render sample";
+    std::string out = ".";
+    int frames = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--windowed") o.headless = false;
+        else if (a == "--out" && i + 1 < argc) out = argv[++i];
+        else if (a == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
+        else if (a == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0) {
+                std::fprintf(stderr, "render_sample: --size wants WxH, got '%s'\n", argv[i]);
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "render_sample: unknown argument '%s'\n", a.c_str());
+            return 2;
+        }
+    }
+    auto d = engine::Display::Open(o);
+    if (!d) {
+        std::fprintf(stderr, "render_sample: %s\n", d.error.c_str());
+        return 1;
+    }
+    auto r = engine::Renderer::Create();
+    if (!r) {
+        std::fprintf(stderr, "render_sample: %s\n", r.error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", d.display->GlDescription().c_str());
+    engine::sample::SampleScene scene(r.renderer->Primitives(), {});
+    auto shot = [&](float t, bool defeat, const char* name) {
+        scene.Advance(t);
+        scene.SetDefeatLook(defeat);
+        r.renderer->Render(scene.Frame(), d.display->DrawableSize());
+        std::string path = out + "/" + name;
+        std::string err = r.renderer->Screenshot(path);
+        if (!err.empty()) std::fprintf(stderr, "render_sample: %s\n", err.c_str());
+        const auto& st = r.renderer->Stats();
+        std::printf("%s: %d draw calls (%d shadow, %d scene, %d outline, %d particle, %d post), %d/%d items, %d particles\n",
+                    path.c_str(), st.drawCalls, st.shadowDrawCalls, st.sceneDrawCalls, st.outlineDrawCalls,
+                    st.particleDrawCalls, st.postDrawCalls, st.itemsDrawn, st.itemsSubmitted, st.particles);
+        d.display->Swap();
+    };
+    shot(0.25f, false, "sample.png");
+    shot(0.6f, true, "sample_defeat.png");
+    // Windowed: keep drawing until closed or N frames.
+    for (int f = 0; !o.headless && (frames == 0 || f < frames); ++f) {
+        SDL_Event e;
+        bool quit = false;
+        while (SDL_PollEvent(&e)) quit = quit || e.type == SDL_QUIT;
+        if (quit) break;
+        scene.Advance(0.6f + f / 60.0f);
+        r.renderer->Render(scene.Frame(), d.display->DrawableSize());
+        d.display->Swap();
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Built-in shapes. Each is centred on the origin and fits the unit cube, except where noted:
+//   Box       1 × 1 × 1
+//   Sphere    diameter 1
+//   Capsule   diameter 1, height 2 along Y (hemispheres included)
+//   Cylinder  diameter 1, height 1 along Y
+//   Cone      base of diameter 1 at y = -0.5, apex at y = +0.5
+//   Plane     1 × 1 in XZ at y = 0, facing +Y (single-sided)
+// Curved shapes use `segments` around Y (≥ 3) and `rings` per hemisphere (≥ 1).
+#include "engine/render/MeshData.h"
+
+namespace engine {
+
+enum class PrimitiveShape : std::uint8_t { Box, Sphere, Capsule, Cylinder, Cone, Plane };
+inline constexpr int kPrimitiveShapeCount = 6;
+
+MeshData MakeBox();
+MeshData MakeSphere(int segments = 24, int rings = 8);
+MeshData MakeCapsule(int segments = 20, int rings = 6);
+MeshData MakeCylinder(int segments = 24);
+MeshData MakeCone(int segments = 24);
+MeshData MakePlane();
+MeshData MakePrimitive(PrimitiveShape shape);
+
+}  // namespace engine

@@ -1,0 +1,237 @@
+#include "engine/render/gl/ShaderSources.h"
+
+namespace engine::gl::shaders {
+
+// Vertex attributes shared by every mesh pass:
+//   0 position, 1 normal, 2 welded (smooth) normal for outlines
+//   3-6 instance model matrix columns, 7 instance colour,
+//   8 instance emissive rgb + receive-shadows flag, 9 instance outline rgb + width in pixels
+#define INSTANCE_INPUTS                        \
+    "layout(location = 3) in vec4 iM0;\n"      \
+    "layout(location = 4) in vec4 iM1;\n"      \
+    "layout(location = 5) in vec4 iM2;\n"      \
+    "layout(location = 6) in vec4 iM3;\n"
+
+const char* const kSceneVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+)" INSTANCE_INPUTS R"(
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iEmissive;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vEmissive;
+void main() {
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec4 w = m * vec4(aPos, 1.0);
+    // Normal matrix of a translate-rotate-scale matrix without inverting it: R*S^-1 equals
+    // (R*S) * S^-2, and S^2 is the squared length of each column.
+    mat3 r = mat3(m);
+    vec3 s2 = max(vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2])), vec3(1e-12));
+    vNormal = r * (aNormal / s2);
+    vWorld = w.xyz;
+    vColor = iColor;
+    vEmissive = iEmissive;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* const kSceneFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vEmissive;
+uniform int uLit;
+uniform vec3 uToSun;        // unit, toward the light
+uniform vec3 uSunColor;     // colour times intensity
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec4 uFog;          // start, 1 / (end - start), on, -
+uniform vec3 uFogColor;
+uniform mat4 uLightViewProj;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uShadow;       // on, strength, texel size in uv, normal bias in metres
+uniform vec2 uShadowFade;   // camera distance where shadows start fading, 1 / fade length
+out vec4 oColor;
+
+float SunVisibility(vec3 n) {
+    vec4 l = uLightViewProj * vec4(vWorld + n * uShadow.w, 1.0);
+    vec3 s = l.xyz / l.w * 0.5 + 0.5;
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    // Four bilinear comparisons a texel apart: a 4x4 texel soft edge.
+    float t = uShadow.z;
+    float v = texture(uShadowMap, vec3(s.xy + vec2(-t, -t), s.z))
+            + texture(uShadowMap, vec3(s.xy + vec2( t, -t), s.z))
+            + texture(uShadowMap, vec3(s.xy + vec2(-t,  t), s.z))
+            + texture(uShadowMap, vec3(s.xy + vec2( t,  t), s.z));
+    return v * 0.25;
+}
+
+void main() {
+    vec3 c = vColor.rgb;
+    float dist = distance(vWorld, uCameraPos);
+    if (uLit == 1) {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        float ndl = dot(n, uToSun);
+        float sun = max(ndl, 0.0);
+        if (uShadow.x > 0.5 && vEmissive.a > 0.5 && sun > 0.0) {
+            float fade = clamp((dist - uShadowFade.x) * uShadowFade.y, 0.0, 1.0);
+            float vis = mix(SunVisibility(n), 1.0, fade);
+            sun *= mix(1.0, vis, uShadow.y);
+        }
+        // Hemisphere ambient: faces turned to the ground get a little less.
+        float sky = 0.8 + 0.2 * n.y;
+        c *= uAmbient * sky + uSunColor * sun;
+    }
+    c += vEmissive.rgb;
+    if (uFog.z > 0.5) c = mix(c, uFogColor, clamp((dist - uFog.x) * uFog.y, 0.0, 1.0));
+    oColor = vec4(c, vColor.a);
+}
+)";
+
+const char* const kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+)" INSTANCE_INPUTS R"(
+uniform mat4 uViewProj;
+void main() {
+    gl_Position = uViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0));
+}
+)";
+
+const char* const kShadowFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* const kOutlineVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec3 aSmooth;
+)" INSTANCE_INPUTS R"(
+layout(location = 9) in vec4 iOutline;
+uniform mat4 uViewProj;
+uniform vec2 uViewport;  // pixels
+out vec3 vColor;
+void main() {
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec4 clip = uViewProj * (m * vec4(aPos, 1.0));
+    // Push the vertex out along its welded normal as seen on screen, by a fixed number of
+    // pixels whatever the distance: the hull stays closed at hard edges.
+    vec4 clipN = uViewProj * vec4(mat3(m) * aSmooth, 0.0);
+    vec2 dirPx = clipN.xy * uViewport;
+    float len = length(dirPx);
+    vec2 offsetPx = len > 1e-6 ? dirPx / len * iOutline.a : vec2(0.0);
+    clip.xy += offsetPx * 2.0 / uViewport * clip.w;
+    gl_Position = clip;
+    vColor = iOutline.rgb;
+}
+)";
+
+const char* const kOutlineFragment = R"(#version 330 core
+in vec3 vColor;
+out vec4 oColor;
+void main() { oColor = vec4(vColor, 1.0); }
+)";
+
+const char* const kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec4 iPosSize;   // world position, quad side in metres
+layout(location = 1) in vec4 iColor;
+layout(location = 2) in float iRotation; // radians
+uniform mat4 uViewProj;
+uniform vec3 uCamRight;
+uniform vec3 uCamUp;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    // Triangle strip corners (-1,-1), (1,-1), (-1,1), (1,1) from the vertex number.
+    vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+    float c = cos(iRotation), s = sin(iRotation);
+    vec2 r = vec2(c * corner.x - s * corner.y, s * corner.x + c * corner.y);
+    vec3 w = iPosSize.xyz + (uCamRight * r.x + uCamUp * r.y) * (iPosSize.w * 0.5);
+    gl_Position = uViewProj * vec4(w, 1.0);
+    vUv = corner;
+    vColor = iColor;
+}
+)";
+
+const char* const kParticleFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform int uSprite;  // 0 soft disc, 1 square
+out vec4 oColor;
+void main() {
+    float a = 1.0;
+    if (uSprite == 0) a = 1.0 - smoothstep(0.45, 1.0, length(vUv));
+    a *= vColor.a;
+    if (a <= 0.003) discard;
+    oColor = vec4(vColor.rgb, a);
+}
+)";
+
+const char* const kFullscreenVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    // One triangle covering the screen: uv (0,0), (2,0), (0,2).
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kBlurFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uStep;  // uv between taps
+out vec4 oColor;
+// Gaussian weights, sigma of 2.5 taps, normalised over 13 taps.
+const float kWeights[7] = float[7](0.1597, 0.1476, 0.1164, 0.0784, 0.0451, 0.0222, 0.0093);
+void main() {
+    vec3 s = texture(uSource, vUv).rgb * kWeights[0];
+    for (int i = 1; i < 7; ++i) {
+        s += texture(uSource, vUv + uStep * float(i)).rgb * kWeights[i];
+        s += texture(uSource, vUv - uStep * float(i)).rgb * kWeights[i];
+    }
+    oColor = vec4(s, 1.0);
+}
+)";
+
+const char* const kCompositeFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform sampler2D uBlur;
+uniform sampler2D uDepth;
+uniform int uDof;
+uniform vec3 uLens;       // focus distance (m), blur pixels per unit of |z - focus| / z, max blur pixels
+uniform vec2 uClip;       // near, far (m)
+uniform float uSaturation;
+out vec4 oColor;
+
+float ViewDepth(float d) {
+    float n = uClip.x, f = uClip.y;
+    if (d >= 1.0) return f;
+    return 2.0 * n * f / ((f + n) - (d * 2.0 - 1.0) * (f - n));
+}
+
+vec3 ToSrgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+
+void main() {
+    vec3 c = texture(uScene, vUv).rgb;
+    if (uDof == 1) {
+        float z = ViewDepth(texture(uDepth, vUv).r);
+        float coc = uLens.y * abs(z - uLens.x) / z;
+        // Blend toward one strongly blurred copy by the circle of confusion: cheap, and
+        // close enough to a true variable blur for a soft background.
+        float t = clamp(coc / uLens.z, 0.0, 1.0);
+        c = mix(c, texture(uBlur, vUv).rgb, t);
+    }
+    float lum = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    c = max(mix(vec3(lum), c, 1.0 + uSaturation), 0.0);
+    oColor = vec4(ToSrgb(c), 1.0);
+}
+)";
+
+}  // namespace engine::gl::shaders

@@ -1,0 +1,98 @@
+#include "tests/render/RenderFixture.h"
+
+#include <cmath>
+
+namespace engine::test {
+
+std::unique_ptr<Display>& RenderTest::displayStore() {
+    static std::unique_ptr<Display> d;
+    return d;
+}
+std::unique_ptr<Renderer>& RenderTest::rendererStore() {
+    static std::unique_ptr<Renderer> r;
+    return r;
+}
+std::string& RenderTest::skipReason() {
+    static std::string s;
+    return s;
+}
+
+void RenderTest::SetUpTestSuite() {
+    if (displayStore() || !skipReason().empty()) return;
+    DisplayOptions o;
+    o.headless = true;
+    o.width = 216;
+    o.height = 384;
+    DisplayOpenResult d = Display::Open(o);
+    if (!d) {
+        skipReason() = "no GL context: " + d.error;
+        return;
+    }
+    RendererCreateResult r = Renderer::Create({.shadowMapSize = 1024});
+    if (!r) {
+        skipReason() = "renderer: " + r.error;
+        return;
+    }
+    displayStore() = std::move(d.display);
+    rendererStore() = std::move(r.renderer);
+}
+
+void RenderTest::TearDownTestSuite() {}
+
+void RenderTest::SetUp() {
+    if (!skipReason().empty()) GTEST_SKIP() << skipReason();
+}
+
+Display* RenderTest::display() { return displayStore().get(); }
+Renderer* RenderTest::renderer() { return rendererStore().get(); }
+
+Image RenderTest::RenderImage(const FrameDesc& frame, PixelSize size) {
+    renderer()->Render(frame, size);
+    return renderer()->ReadFrame();
+}
+
+Camera RenderTest::FrontCamera() {
+    Camera c;
+    c.position = {0, 1.5f, -6};
+    c.rotation = Quat::Euler({10, 0, 0});
+    c.fieldOfView = 50;
+    c.nearClip = 0.3f;
+    c.farClip = 200;
+    return c;
+}
+
+FrameDesc RenderTest::PlainFrame(std::span<const DrawItem> items) {
+    FrameDesc f;
+    f.camera = FrontCamera();
+    f.items = items;
+    f.sun.shadows = false;
+    f.fog.enabled = false;
+    f.sky = {0.2f, 0.4f, 0.8f};
+    return f;
+}
+
+int SrgbByte(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    float s = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+    return static_cast<int>(std::lround(s * 255.0f));
+}
+
+LumaStats Luma(const Image& img, int x0, int y0, int x1, int y1) {
+    double sum = 0, sq = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            Rgba8 p = img.At(x, y);
+            double l = 0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b;
+            sum += l;
+            sq += l * l;
+            ++n;
+        }
+    LumaStats s;
+    if (n == 0) return s;
+    s.mean = sum / n;
+    s.stddev = std::sqrt(std::max(0.0, sq / n - s.mean * s.mean));
+    return s;
+}
+
+}  // namespace engine::test
