@@ -1,6 +1,8 @@
 // Renders the sample scene and writes screenshots, headless or in a window:
-//   render_sample [--windowed] [--out DIR] [--size WxH] [--frames N]
+//   render_sample [--windowed] [--out DIR] [--size WxH] [--frames N] [--crop X,Y,W,H]
+// --crop also writes the given rectangle (pixels from the top left) of each shot at full size.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -16,12 +18,19 @@ int main(int argc, char** argv) {
     o.title = "render sample";
     std::string out = ".";
     int frames = 0;
+    int crop[4] = {0, 0, 0, 0};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--windowed") o.headless = false;
         else if (a == "--out" && i + 1 < argc) out = argv[++i];
         else if (a == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
-        else if (a == "--size" && i + 1 < argc) {
+        else if (a == "--crop" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%d,%d,%d,%d", &crop[0], &crop[1], &crop[2], &crop[3]) != 4 ||
+                crop[2] <= 0 || crop[3] <= 0) {
+                std::fprintf(stderr, "render_sample: --crop wants X,Y,W,H, got '%s'\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0) {
                 std::fprintf(stderr, "render_sample: --size wants WxH, got '%s'\n", argv[i]);
                 return 2;
@@ -50,6 +59,17 @@ int main(int argc, char** argv) {
         std::string path = out + "/" + name;
         std::string err = r.renderer->Screenshot(path);
         if (!err.empty()) std::fprintf(stderr, "render_sample: %s\n", err.c_str());
+        if (crop[2] > 0) {
+            engine::Image full = r.renderer->ReadFrame(), part;
+            int x0 = std::clamp(crop[0], 0, full.width - 1), y0 = std::clamp(crop[1], 0, full.height - 1);
+            part.width = std::min(crop[2], full.width - x0);
+            part.height = std::min(crop[3], full.height - y0);
+            for (int y = 0; y < part.height; ++y) {
+                auto row = full.pixels.begin() + ((static_cast<std::ptrdiff_t>(y0 + y) * full.width + x0) * 4);
+                part.pixels.insert(part.pixels.end(), row, row + part.width * 4);
+            }
+            engine::WritePng(part, out + "/crop_" + name);
+        }
         const auto& st = r.renderer->Stats();
         std::printf("%s: %d draw calls (%d shadow, %d scene, %d outline, %d particle, %d post), %d/%d items, %d particles\n",
                     path.c_str(), st.drawCalls, st.shadowDrawCalls, st.sceneDrawCalls, st.outlineDrawCalls,

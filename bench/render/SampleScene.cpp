@@ -70,8 +70,8 @@ SampleScene::SampleScene(const PrimitiveMeshes& meshes, const SampleSceneOptions
     struct Wall { Vec3 start; float yaw; int length; int rows; };
     const Wall walls[] = {
         {{-12, 0, -12}, 0, 40, 7},   {{-12, 0, 26}, 0, 40, 7},    {{-12, 0, -12}, -90, 64, 6},
-        {{12, 0, -12}, -90, 64, 6},  {{-5, 0, 4}, 0, 16, 5},      {{-9, 0, 14}, -90, 14, 4},
-        {{4, 0, 12}, 0, 12, 8},      {{-4, 0, -4}, -90, 10, 3},
+        {{12, 0, -12}, -90, 64, 6},  {{-4.6f, 0, 5}, 0, 16, 4},   {{-7, 0, 18}, -90, 10, 5},
+        {{5.5f, 0, 19}, 0, 10, 9},   {{-7.5f, 0, -8}, -90, 6, 3},
     };
     int placed = 0;
     std::uint32_t shadeIndex = 7;
@@ -92,8 +92,7 @@ SampleScene::SampleScene(const PrimitiveMeshes& meshes, const SampleSceneOptions
                     ++placed;
                 }
         }
-        // Extra bricks beyond the walls above pile up as stacks further out.
-        for (const Wall& w : walls) (void)w;
+        // Bricks beyond the walls above pile up as stacks further out.
         if (placed < options.bricks) {
             for (int s = 0; placed < options.bricks; ++s) {
                 DrawItem b;
@@ -111,7 +110,7 @@ SampleScene::SampleScene(const PrimitiveMeshes& meshes, const SampleSceneOptions
     for (int i = 0; i < 5; ++i) {
         DrawItem barrel;
         barrel.mesh = meshes[PrimitiveShape::Cylinder];
-        barrel.model = Mat4::TRS({-9.0f + i * 0.9f, 0.5f, 22}, {}, {0.8f, 1.0f, 0.8f});
+        barrel.model = Mat4::TRS({-5.0f + i * 0.9f, 0.5f, 19.5f}, {}, {0.8f, 1.0f, 0.8f});
         barrel.color = Hex(0xD8342C);
         statics_.push_back(barrel);
     }
@@ -146,16 +145,20 @@ SampleScene::SampleScene(const PrimitiveMeshes& meshes, const SampleSceneOptions
         p.look = isPlayer ? player : isOfficer ? officer : prisoner;
         p.pose.pose = isPlayer ? CharacterPose::Run : poses[i % 7];
         p.pose.phase = 0.13f * static_cast<float>(i);
-        float col = static_cast<float>(i % 6), row = static_cast<float>(i / 6);
-        p.place.position = isPlayer ? Vec3{0, 0, 2} : Vec3{-7.5f + col * 3.0f, 0, -6.0f + row * 5.0f};
-        p.place.rotation = Quat::Euler({0, isPlayer ? 20.0f : 180.0f + 37.0f * i, 0});
+        // Five columns, rows in front of and behind the middle wall, a little jitter.
+        const float rows[] = {-3.0f, 0.0f, 8.0f, 10.8f, 13.6f, 16.4f};
+        float col = static_cast<float>(i % 5), row = rows[(i / 5) % 6];
+        float jitter = static_cast<float>((i * 7) % 5) * 0.18f - 0.36f;
+        p.place.position = isPlayer ? Vec3{0.4f, 0, 2.4f}
+                                    : Vec3{-4.4f + col * 2.2f + jitter, 0, row + jitter};
+        p.place.rotation = Quat::Euler({0, isPlayer ? 160.0f : 180.0f + static_cast<float>((i * 53) % 120) - 60.0f, 0});
         p.outlined = options.outlines && !isOfficer && !isPlayer;
         people_.push_back(p);
     }
 
     for (int b = 0; b < options.bursts; ++b) {
         auto blast = std::make_unique<ParticleEmitter>(BlastSettings(), 11 + b);
-        Vec3 at{b % 2 ? 4.5f : -4.0f, 0.8f, b % 2 ? 9.0f : 0.0f};
+        Vec3 at{b % 2 ? 3.2f : -3.4f, 0.8f, b % 2 ? 12.0f : 3.0f};
         blast->SetTransform(at);
         blast->Play();
         emitters_.push_back(std::move(blast));
@@ -166,9 +169,9 @@ SampleScene::SampleScene(const PrimitiveMeshes& meshes, const SampleSceneOptions
     }
     for (auto& e : emitters_) emitterViews_.push_back(e.get());
 
-    frame_.camera.position = {0, 13.5f, -9.5f};
-    frame_.camera.rotation = Quat::Euler({52, 0, 0});
-    frame_.camera.fieldOfView = 52;
+    frame_.camera.position = {0, 17, -13};
+    frame_.camera.rotation = Quat::Euler({50, 0, 0});
+    frame_.camera.fieldOfView = 45;
     frame_.camera.nearClip = 0.5f;
     frame_.camera.farClip = 300;
     frame_.sun.direction = {0.45f, -1.0f, 0.55f};

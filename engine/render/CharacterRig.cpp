@@ -91,7 +91,7 @@ Joints PoseJoints(CharacterPose pose, float phase) {
         case CharacterPose::Cheering: {
             float hop = std::max(0.0f, s);
             j.bodyOffset.y = 0.14f * hop;
-            j.armPitch[0] = j.armPitch[1] = -158 + 14 * c;
+            j.armPitch[0] = j.armPitch[1] = -165 + 10 * c;
             j.armSpread[0] = j.armSpread[1] = 30;
             j.knee[0] = j.knee[1] = 24 * (1 - hop);
             j.hipPitch[0] = j.hipPitch[1] = -12 * (1 - hop);

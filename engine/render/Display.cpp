@@ -10,6 +10,10 @@ namespace {
 
 constexpr const char* kNoDisplay = "no display: run with --headless";
 
+// Whether the offscreen driver was forced by an earlier headless Open, so that a later
+// windowed Open in the same process can give the choice back to SDL.
+bool gForcedOffscreen = false;
+
 std::string SdlError() {
     const char* e = SDL_GetError();
     return e && *e ? e : "unknown SDL error";
@@ -22,6 +26,10 @@ DisplayOpenResult Display::Open(const DisplayOptions& options) {
     if (options.headless) {
         // Override so that an SDL_VIDEODRIVER=x11 left in the environment cannot win.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        gForcedOffscreen = true;
+    } else if (gForcedOffscreen) {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        gForcedOffscreen = false;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         result.error = options.headless

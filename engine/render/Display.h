@@ -39,6 +39,8 @@ class Display {
 public:
     /// Opens the window (or offscreen surface) and makes its GL context current on this thread.
     /// Never aborts: without a usable display the error says so and suggests --headless.
+    /// SDL picks its video driver when the first display opens; displays opened while
+    /// another is alive share that driver.
     static DisplayOpenResult Open(const DisplayOptions& options);
 
     ~Display();

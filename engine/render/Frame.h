@@ -65,6 +65,7 @@ struct DepthOfField {
 struct PostSettings {
     DepthOfField depthOfField;
     float saturation = 0;  ///< -1 grey … 0 unchanged … +1 doubled chroma
+    bool antialias = true; ///< smooth stair-stepped edges in the final pass
 };
 
 struct FrameDesc {

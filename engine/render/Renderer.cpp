@@ -121,6 +121,9 @@ std::vector<Vec3> WeldedNormals(const MeshData& mesh) {
     return out;
 }
 
+PixelSize Half(PixelSize s) { return {std::max(1, s.width / 2), std::max(1, s.height / 2)}; }
+PixelSize Quarter(PixelSize s) { return Half(Half(s)); }
+
 void ToFloats(const Mat4& m, float out[16]) { std::memcpy(out, &m.m[0][0], sizeof(float) * 16); }
 
 GLuint MakeTexture(GLenum internal, GLenum format, GLenum type, int w, int h, GLenum filter) {
@@ -146,7 +149,7 @@ struct Renderer::Impl {
     std::function<void(PixelSize)> overlay;
 
     // Programs and their uniforms.
-    GLuint scene = 0, shadow = 0, outline = 0, particle = 0, blur = 0, composite = 0;
+    GLuint scene = 0, shadow = 0, outline = 0, particle = 0, copy = 0, blur = 0, composite = 0;
     struct {
         GLint viewProj, lit, toSun, sunColor, ambient, cameraPos, fog, fogColor, lightViewProj,
             shadowMap, shadow, shadowFade;
@@ -154,9 +157,9 @@ struct Renderer::Impl {
     GLint shadowViewProj = -1;
     GLint outlineViewProj = -1, outlineViewport = -1;
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1, particleSprite = -1;
-    GLint blurSource = -1, blurStep = -1;
+    GLint copySource = -1, blurSource = -1, blurStep = -1;
     struct {
-        GLint scene, blur, depth, dof, lens, clip, saturation;
+        GLint scene, blur, depth, dof, antialias, lens, clip, texel, blurTexel, saturation;
     } cu{};
 
     // Per-frame streams.
@@ -166,7 +169,9 @@ struct Renderer::Impl {
     // Render targets, sized to the drawable.
     PixelSize targetSize;
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
-    GLuint halfFbo[2] = {0, 0}, halfColor[2] = {0, 0};
+    // Blur chain: half, then two quarter-size targets for the separable blur.
+    GLuint halfFbo = 0, halfColor = 0;
+    GLuint quarterFbo[2] = {0, 0}, quarterColor[2] = {0, 0};
     GLuint shadowFbo = 0, shadowMap = 0;
 
     // Scratch, kept to avoid allocations each frame.
@@ -200,6 +205,8 @@ bool Renderer::Impl::Init(std::string& error) {
     if (!outline) return false;
     particle = gl::BuildProgram("particle", kParticleVertex, kParticleFragment, error);
     if (!particle) return false;
+    copy = gl::BuildProgram("copy", kFullscreenVertex, kCopyFragment, error);
+    if (!copy) return false;
     blur = gl::BuildProgram("blur", kFullscreenVertex, kBlurFragment, error);
     if (!blur) return false;
     composite = gl::BuildProgram("composite", kFullscreenVertex, kCompositeFragment, error);
@@ -217,10 +224,12 @@ bool Renderer::Impl::Init(std::string& error) {
     particleRight = u(particle, "uCamRight");
     particleUp = u(particle, "uCamUp");
     particleSprite = u(particle, "uSprite");
+    copySource = u(copy, "uSource");
     blurSource = u(blur, "uSource");
     blurStep = u(blur, "uStep");
-    cu = {u(composite, "uScene"), u(composite, "uBlur"), u(composite, "uDepth"),
-          u(composite, "uDof"),   u(composite, "uLens"), u(composite, "uClip"),
+    cu = {u(composite, "uScene"),     u(composite, "uBlur"),      u(composite, "uDepth"),
+          u(composite, "uDof"),       u(composite, "uAntialias"), u(composite, "uLens"),
+          u(composite, "uClip"),      u(composite, "uTexel"),     u(composite, "uBlurTexel"),
           u(composite, "uSaturation")};
 
     glGenBuffers(1, &instanceBuffer);
@@ -265,10 +274,12 @@ void Renderer::Impl::DestroyTargets() {
     if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
     if (sceneColor) glDeleteTextures(1, &sceneColor);
     if (sceneDepth) glDeleteTextures(1, &sceneDepth);
-    glDeleteFramebuffers(2, halfFbo);
-    glDeleteTextures(2, halfColor);
-    sceneFbo = sceneColor = sceneDepth = 0;
-    halfFbo[0] = halfFbo[1] = halfColor[0] = halfColor[1] = 0;
+    if (halfFbo) glDeleteFramebuffers(1, &halfFbo);
+    if (halfColor) glDeleteTextures(1, &halfColor);
+    glDeleteFramebuffers(2, quarterFbo);
+    glDeleteTextures(2, quarterColor);
+    sceneFbo = sceneColor = sceneDepth = halfFbo = halfColor = 0;
+    quarterFbo[0] = quarterFbo[1] = quarterColor[0] = quarterColor[1] = 0;
     targetSize = {};
 }
 
@@ -285,17 +296,19 @@ void Renderer::Impl::EnsureTargets(PixelSize size) {
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, sceneDepth, 0);
-    int hw = std::max(1, size.width / 2), hh = std::max(1, size.height / 2);
-    glGenFramebuffers(2, halfFbo);
-    for (int i = 0; i < 2; ++i) {
-        halfColor[i] = MakeTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, hw, hh, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, halfFbo[i]);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, halfColor[i], 0);
-    }
+    auto colourTarget = [](GLuint& fbo, GLuint& tex, PixelSize s) {
+        tex = MakeTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, s.width, s.height, GL_LINEAR);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    };
+    colourTarget(halfFbo, halfColor, Half(size));
+    for (int i = 0; i < 2; ++i) colourTarget(quarterFbo[i], quarterColor[i], Quarter(size));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    std::size_t full = static_cast<std::size_t>(size.width) * size.height;
+    auto texels = [](PixelSize s) { return static_cast<std::size_t>(s.width) * s.height; };
     std::size_t shadowTexels = static_cast<std::size_t>(options.shadowMapSize) * options.shadowMapSize;
-    stats.targetBytes = full * 8 + full * 4 + 2 * (full / 4) * 8 + shadowTexels * 4;
+    stats.targetBytes = texels(size) * (8 + 4) + texels(Half(size)) * 8 +
+                        2 * texels(Quarter(size)) * 8 + shadowTexels * 4;
 }
 
 void Renderer::Impl::Release() {
@@ -307,7 +320,7 @@ void Renderer::Impl::Release() {
             glDeleteBuffers(1, &m.ibo);
         }
     meshes.clear();
-    GLuint programs[] = {scene, shadow, outline, particle, blur, composite};
+    GLuint programs[] = {scene, shadow, outline, particle, copy, blur, composite};
     for (GLuint p : programs)
         if (p) glDeleteProgram(p);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
@@ -655,7 +668,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     bool stencilOn = false;
     auto sceneBatches = [&](const std::vector<Batch>& list) {
         for (const Batch& b : list) {
-            if (b.lit != (litState == 1)) {
+            if ((b.lit ? 1 : 0) != litState) {  // -1 at the start: always set once
                 litState = b.lit ? 1 : 0;
                 glUniform1i(m.su.lit, litState);
             }
@@ -770,7 +783,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
         glDisable(GL_BLEND);
     }
 
-    // --- Post: optional depth-of-field blur at half resolution, then colour grading and
+    // --- Post: optional depth-of-field blur at quarter resolution, then colour grading and
     // sRGB encoding into the back buffer.
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -779,21 +792,28 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     float maxBlurPx = std::max(dof.maxBlur, 0.0f) * canvas.scale;
     bool dofOn = dof.enabled && maxBlurPx >= 0.5f && dof.aperture > 0;
     if (dofOn) {
-        int hw = std::max(1, drawable.width / 2), hh = std::max(1, drawable.height / 2);
-        glViewport(0, 0, hw, hh);
+        // Down to a quarter in two bilinear halvings (a clean 4x4 average), then a separable
+        // Gaussian whose 6 taps either side reach the blur radius.
+        auto pass = [&](GLuint fbo, PixelSize size, GLuint source) {
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glViewport(0, 0, size.width, size.height);
+            glBindTexture(GL_TEXTURE_2D, source);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++st.postDrawCalls;
+        };
+        PixelSize half = Half(drawable), quarter = Quarter(drawable);
+        glActiveTexture(GL_TEXTURE0);
+        glUseProgram(m.copy);
+        glUniform1i(m.copySource, 0);
+        pass(m.halfFbo, half, m.sceneColor);
+        pass(m.quarterFbo[0], quarter, m.halfColor);
         glUseProgram(m.blur);
         glUniform1i(m.blurSource, 0);
-        // 6 taps either side reach the blur radius, in half-resolution pixels.
-        float stepPx = maxBlurPx * 0.5f / 6.0f;
-        glBindFramebuffer(GL_FRAMEBUFFER, m.halfFbo[0]);
-        glBindTexture(GL_TEXTURE_2D, m.sceneColor);
-        glUniform2f(m.blurStep, stepPx / static_cast<float>(hw), 0);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindFramebuffer(GL_FRAMEBUFFER, m.halfFbo[1]);
-        glBindTexture(GL_TEXTURE_2D, m.halfColor[0]);
-        glUniform2f(m.blurStep, 0, stepPx / static_cast<float>(hh));
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        st.postDrawCalls += 2;
+        float stepPx = maxBlurPx * 0.25f / 6.0f;  // quarter-resolution pixels per tap
+        glUniform2f(m.blurStep, stepPx / static_cast<float>(quarter.width), 0);
+        pass(m.quarterFbo[1], quarter, m.quarterColor[0]);
+        glUniform2f(m.blurStep, 0, stepPx / static_cast<float>(quarter.height));
+        pass(m.quarterFbo[0], quarter, m.quarterColor[1]);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, drawable.width, drawable.height);
@@ -801,7 +821,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m.sceneColor);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, m.halfColor[1]);
+    glBindTexture(GL_TEXTURE_2D, m.quarterColor[0]);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, m.sceneDepth);
     glActiveTexture(GL_TEXTURE0);
@@ -819,6 +839,12 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
         glUniform3f(m.cu.lens, focus, lens, maxBlurPx);
     }
     glUniform2f(m.cu.clip, cam.nearClip, cam.farClip);
+    glUniform1i(m.cu.antialias, f.post.antialias ? 1 : 0);
+    glUniform2f(m.cu.texel, 1.0f / static_cast<float>(drawable.width),
+                1.0f / static_cast<float>(drawable.height));
+    PixelSize blurSize = Quarter(drawable);
+    glUniform2f(m.cu.blurTexel, 1.0f / static_cast<float>(blurSize.width),
+                1.0f / static_cast<float>(blurSize.height));
     glUniform1f(m.cu.saturation, std::clamp(f.post.saturation, -1.0f, 1.0f));
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++st.postDrawCalls;

@@ -1,6 +1,7 @@
 #include "tests/render/RenderFixture.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace engine::test {
 
@@ -48,7 +49,14 @@ Renderer* RenderTest::renderer() { return rendererStore().get(); }
 
 Image RenderTest::RenderImage(const FrameDesc& frame, PixelSize size) {
     renderer()->Render(frame, size);
-    return renderer()->ReadFrame();
+    Image img = renderer()->ReadFrame();
+    // RENDER_TEST_DUMP=DIR keeps every rendered frame as DIR/<test>_<n>.png for a look.
+    if (const char* dir = std::getenv("RENDER_TEST_DUMP")) {
+        static int n = 0;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        WritePng(img, std::string(dir) + "/" + info->name() + "_" + std::to_string(n++) + ".png");
+    }
+    return img;
 }
 
 Camera RenderTest::FrontCamera() {

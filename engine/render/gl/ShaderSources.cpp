@@ -179,6 +179,14 @@ void main() {
 }
 )";
 
+const char* const kCopyFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSource;
+out vec4 oColor;
+// Drawn at half the source size, one bilinear tap at the pixel centre averages 2x2 texels.
+void main() { oColor = vec4(texture(uSource, vUv).rgb, 1.0); }
+)";
+
 const char* const kBlurFragment = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uSource;
@@ -202,8 +210,11 @@ uniform sampler2D uScene;
 uniform sampler2D uBlur;
 uniform sampler2D uDepth;
 uniform int uDof;
+uniform int uAntialias;
 uniform vec3 uLens;       // focus distance (m), blur pixels per unit of |z - focus| / z, max blur pixels
 uniform vec2 uClip;       // near, far (m)
+uniform vec2 uTexel;      // 1 / scene size
+uniform vec2 uBlurTexel;  // 1 / blur target size
 uniform float uSaturation;
 out vec4 oColor;
 
@@ -218,15 +229,47 @@ vec3 ToSrgb(vec3 c) {
     return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 }
 
+// Perceptual brightness for edge detection: the square root is close enough to sRGB.
+float Luma(vec3 c) { return sqrt(dot(c, vec3(0.2126, 0.7152, 0.0722))); }
+
+vec3 Scene(vec2 uv) { return texture(uScene, uv).rgb; }
+
+// Edge smoothing in the manner of fast approximate antialiasing: find the local edge
+// direction from the four diagonal neighbours and blend along it.
+vec3 Antialiased(vec2 uv) {
+    vec3 m = Scene(uv);
+    float lm = Luma(m);
+    float nw = Luma(Scene(uv + vec2(-1.0, -1.0) * uTexel));
+    float ne = Luma(Scene(uv + vec2( 1.0, -1.0) * uTexel));
+    float sw = Luma(Scene(uv + vec2(-1.0,  1.0) * uTexel));
+    float se = Luma(Scene(uv + vec2( 1.0,  1.0) * uTexel));
+    float lo = min(lm, min(min(nw, ne), min(sw, se)));
+    float hi = max(lm, max(max(nw, ne), max(sw, se)));
+    if (hi - lo < max(0.04, hi * 0.12)) return m;
+    vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.25 * (1.0 / 8.0), 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 a = 0.5 * (Scene(uv + dir * (1.0 / 3.0 - 0.5)) + Scene(uv + dir * (2.0 / 3.0 - 0.5)));
+    vec3 b = a * 0.5 + 0.25 * (Scene(uv - dir * 0.5) + Scene(uv + dir * 0.5));
+    float lb = Luma(b);
+    return (lb < lo || lb > hi) ? a : b;
+}
+
 void main() {
-    vec3 c = texture(uScene, vUv).rgb;
+    vec3 c = uAntialias == 1 ? Antialiased(vUv) : Scene(vUv);
     if (uDof == 1) {
         float z = ViewDepth(texture(uDepth, vUv).r);
         float coc = uLens.y * abs(z - uLens.x) / z;
         // Blend toward one strongly blurred copy by the circle of confusion: cheap, and
-        // close enough to a true variable blur for a soft background.
-        float t = clamp(coc / uLens.z, 0.0, 1.0);
-        c = mix(c, texture(uBlur, vUv).rgb, t);
+        // close enough to a true variable blur for a soft background. Four taps half a
+        // texel apart hide the blocks of the small blur target.
+        vec2 o = uBlurTexel * 0.5;
+        vec3 blurred = 0.25 * (texture(uBlur, vUv + vec2(-o.x, -o.y)).rgb +
+                               texture(uBlur, vUv + vec2( o.x, -o.y)).rgb +
+                               texture(uBlur, vUv + vec2(-o.x,  o.y)).rgb +
+                               texture(uBlur, vUv + vec2( o.x,  o.y)).rgb);
+        c = mix(c, blurred, clamp(coc / uLens.z, 0.0, 1.0));
     }
     float lum = dot(c, vec3(0.2126, 0.7152, 0.0722));
     c = max(mix(vec3(lum), c, 1.0 + uSaturation), 0.0);

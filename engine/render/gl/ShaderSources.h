@@ -11,6 +11,7 @@ extern const char* const kOutlineFragment;
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
 extern const char* const kFullscreenVertex;
+extern const char* const kCopyFragment;
 extern const char* const kBlurFragment;
 extern const char* const kCompositeFragment;
 
