@@ -17,6 +17,9 @@ struct FrameTime {
     std::int64_t frameCount = 0;  ///< frames completed since launch
     bool paused = false;          ///< engine pause (window focus lost); separate from timeScale
     bool inFixedStep = false;     ///< true while physics-step hooks and the physics step run
+    bool inFrame = false;         ///< true inside RunFrame; between frames frameCount names the next frame
+    /// The first frame that may act on something begun now (never the frame it began in).
+    std::int64_t NextFrame() const { return frameCount + (inFrame ? 1 : 0); }
 };
 
 }  // namespace engine

@@ -27,12 +27,11 @@ LoadResult ReadJsonFile(const fs::path& path, const std::string& fileLabel, json
     try {
         out = json::parse(buf.str());
     } catch (const json::parse_error& e) {
-        // nlohmann reports a byte offset; give a line number as well.
-        std::string text = buf.str();
-        std::size_t at = std::min<std::size_t>(e.byte, text.size());
-        int line = 1;
-        for (std::size_t i = 0; i < at; ++i) line += text[i] == '\n';
-        r.errors.push_back({fileLabel, "-", "-", fmt::format("JSON syntax error at line {}: {}", line, e.what())});
+        // nlohmann says "[json.exception.parse_error.101] parse error at line L, column C: ...".
+        std::string what = e.what();
+        auto at = what.find("parse error at ");
+        std::string where = at == std::string::npos ? what : what.substr(at + 15);
+        r.errors.push_back({fileLabel, "-", "-", "JSON syntax error at " + where});
     }
     return r;
 }

@@ -60,7 +60,7 @@ void SequenceScheduler::BeginWait(SequenceRecord& r, Wait::Kind kind, double sec
     r.wait.kind = kind;
     double now = kind == Wait::Kind::RealSeconds ? time_.unscaledTime : time_.time;
     r.wait.until = now + seconds;
-    r.notBeforeFrame = time_.frameCount + 1;
+    r.notBeforeFrame = time_.NextFrame();
 }
 
 void SequenceScheduler::Resume(SequenceRecord& r) {
@@ -129,7 +129,7 @@ std::size_t SequenceScheduler::Count() const {
 
 void InvokeScheduler::Add(Handle component, std::string op, float delay, float repeat) {
     calls_.push_back({component, std::move(op), time_.time + std::max(0.0f, delay), repeat,
-                      time_.frameCount + 1, nextSeq_++});
+                      time_.NextFrame(), nextSeq_++});
 }
 
 void InvokeScheduler::Cancel(Handle component, std::string_view op) {
@@ -158,7 +158,7 @@ void InvokeScheduler::RunDue(std::vector<std::string>& errors) {
         if (calls_[i].cancelled) continue;
         if (calls_[i].repeat > 0) {
             calls_[i].due += calls_[i].repeat;
-            calls_[i].notBeforeFrame = time_.frameCount + 1;
+            calls_[i].notBeforeFrame = time_.NextFrame();
         } else {
             calls_[i].cancelled = true;
         }

@@ -87,9 +87,15 @@ GameObject& World::CreateObject(std::string name, Transform* parent) {
 
 namespace {
 
-void Remap(Value& v, const std::unordered_map<std::uint64_t, Handle>& map) {
+/// Original → copy handles; objects and components live in separate tables, so separate maps.
+struct CopyMap {
+    std::unordered_map<std::uint64_t, Handle> objects, components;
+};
+
+void Remap(Value& v, const CopyMap& map) {
     if (v.kind == Value::Kind::Object || v.kind == Value::Kind::Component) {
-        if (auto it = map.find(v.ref.Packed()); it != map.end()) v.ref = it->second;
+        const auto& m = v.kind == Value::Kind::Object ? map.objects : map.components;
+        if (auto it = m.find(v.ref.Packed()); it != m.end()) v.ref = it->second;
     } else if (v.kind == Value::Kind::List) {
         for (auto& e : v.list) Remap(e, map);
     }
@@ -99,7 +105,7 @@ void Remap(Value& v, const std::unordered_map<std::uint64_t, Handle>& map) {
 
 GameObject* World::CopyTree(const GameObject& original, Transform* parent, bool prototype) {
     Construction building(*this);
-    std::unordered_map<std::uint64_t, Handle> map;  // original handle → copy handle, objects and components
+    CopyMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
     std::function<GameObject*(const GameObject&, Transform*)> copy = [&](const GameObject& src, Transform* p) {
         GameObject& o = NewObject(src.name, p, prototype);
@@ -110,13 +116,13 @@ GameObject* World::CopyTree(const GameObject& original, Transform* parent, bool 
         o.transform_->localPosition_ = src.transform_->localPosition_;
         o.transform_->localRotation_ = src.transform_->localRotation_;
         o.transform_->localScale_ = src.transform_->localScale_;
-        map[src.handle_.Packed()] = o.handle_;
-        map[src.transform_->handle_.Packed()] = o.transform_->handle_;
+        map.objects[src.handle_.Packed()] = o.handle_;
+        map.components[src.transform_->handle_.Packed()] = o.transform_->handle_;
         for (const auto& c : src.components_) {
             if (c.get() == src.transform_ || c->removed_) continue;
             Component& d = AttachComponent(o, *c->type_);
             d.enabled_ = c->enabled_;
-            map[c->handle_.Packed()] = d.handle_;
+            map.components[c->handle_.Packed()] = d.handle_;
             pairs.emplace_back(c.get(), &d);
         }
         for (const ObjectRef& child : src.transform_->children_)
@@ -540,6 +546,7 @@ void World::ForEachRunningComponent(F&& f) {
 
 void World::RunFrame(double realSeconds, bool render) {
     FrameTime& t = time_;
+    t.inFrame = true;
     const float real = float(std::clamp(realSeconds, 0.0, double(t.maximumDeltaTime)));
     t.unscaledDeltaTime = real;
     t.unscaledTime += real;
@@ -596,6 +603,7 @@ void World::RunFrame(double realSeconds, bool render) {
     // 9. Preferences write-through: this frame's changes in one transaction.
     if (commitPreferences) commitPreferences();
     ++t.frameCount;
+    t.inFrame = false;
     // 10. Drawing (headless only when a picture is wanted).
     if (render)
         for (auto& s : subsystems_) s->Render(*this);
@@ -604,7 +612,6 @@ void World::RunFrame(double realSeconds, bool render) {
 void World::Quit() {
     if (quitDone_) return;
     quitDone_ = true;
-    RunPendingStarts();
     ForEachObject(false, [](GameObject& o) {
         for (std::size_t k = 1; k < o.components_.size(); ++k) {
             Component* c = o.components_[k].get();
@@ -644,8 +651,8 @@ struct Fnv {
             case Value::Kind::Vec2:
             case Value::Kind::Vec3: F32(v.v.x); F32(v.v.y); F32(v.v.z); break;
             case Value::Kind::Color: F32(v.c.r); F32(v.c.g); F32(v.c.b); F32(v.c.a); break;
-            case Value::Kind::Object:
-            case Value::Kind::Component: U64(ResolveComponent(v.ref) || ResolveObject(v.ref) ? v.ref.Packed() : 0); break;
+            case Value::Kind::Object: U64(ResolveObject(v.ref) ? v.ref.Packed() : 0); break;
+            case Value::Kind::Component: U64(ResolveComponent(v.ref) ? v.ref.Packed() : 0); break;
             case Value::Kind::List: U64(v.list.size()); for (const auto& e : v.list) V(e); break;
         }
     }
