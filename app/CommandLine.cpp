@@ -1,0 +1,76 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace app {
+
+namespace {
+
+// "WxH" with both sides in 64..16384 pixels.
+std::string CheckSize(const std::string& text) {
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2) return "expected WxH, for example 540x960, got '" + text + "'";
+    if (w < 64 || h < 64 || w > 16384 || h > 16384) return "each side must be 64 to 16384 pixels, got '" + text + "'";
+    return {};
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(int argc, char** argv) {
+    ParseOutcome out;
+    LaunchOptions& o = out.options;
+    CLI::App cli{"chainbreak: an escaped prisoner, a heavy ball on a rope, and a prison to break open."};
+    cli.set_version_flag("--version", std::string("chainbreak ") + CHAINBREAK_VERSION);
+    std::string size, drive;
+    cli.add_flag("--windowed", o.windowed, "Play in a window (the default for play; with --drive, show the window)");
+    cli.add_flag("--fullscreen", o.fullscreen, "Play in desktop fullscreen (F11 toggles)");
+    cli.add_flag("--headless", o.headless, "Run without a window or drawing");
+    cli.add_option("--size", size, "Window size in pixels, WxH (default 540x960; headless pictures 1080x1920)")
+        ->check(CLI::Validator(CheckSize, "WxH"));
+    cli.add_option("--prefs", o.prefsPath, "Preferences store file (default $XDG_DATA_HOME/chainbreak/prefs.sqlite3)");
+    cli.add_option("--analytics", o.analyticsPath, "Write analytics events as JSON lines to this file");
+    cli.add_option("--content", o.contentDir, "Content folder (default $CHAINBREAK_CONTENT or the built-in one)");
+    auto* seed = cli.add_option("--seed", o.seed, "Seed of the game's random numbers (default 0)");
+    cli.add_option("--drive", drive, "Run the JSON-lines automation script SCRIPT ('-' for standard input)");
+    cli.add_flag("--bot", o.bot, "Play levels by itself");
+    bool verbose = false, quiet = false;
+    cli.add_flag("-v,--verbose", verbose, "More log lines on standard error");
+    cli.add_flag("-q,--quiet", quiet, "Only errors on standard error");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        out.exitNow = cli.exit(e);
+        return out;
+    } catch (const CLI::CallForVersion& e) {
+        out.exitNow = cli.exit(e);
+        return out;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "chainbreak: %s (see --help)\n", e.what());
+        out.exitNow = 2;
+        return out;
+    }
+    if (!size.empty()) std::sscanf(size.c_str(), "%dx%d", &o.width, &o.height);
+    if (!drive.empty()) o.driveScript = drive;
+    o.seedGiven = seed->count() > 0;
+    o.verbosity = quiet ? -1 : verbose ? 1 : 0;
+    if (o.fullscreen && o.headless) {
+        std::fprintf(stderr, "chainbreak: --fullscreen and --headless cannot go together (see --help)\n");
+        out.exitNow = 2;
+    } else if (o.bot && o.driveScript) {
+        std::fprintf(stderr, "chainbreak: --bot and --drive cannot go together (see --help)\n");
+        out.exitNow = 2;
+    }
+    return out;
+}
+
+std::string ResolveContentDir(const std::string& flag) {
+    if (!flag.empty()) return flag;
+    if (const char* env = std::getenv("CHAINBREAK_CONTENT"); env && *env) return env;
+    return CHAINBREAK_SOURCE_CONTENT;
+}
+
+}  // namespace app

@@ -1,0 +1,59 @@
+#include "app/GameHost.h"
+
+#include <filesystem>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/SceneLoader.h"
+
+namespace app {
+
+void RegisterComponents() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // One line per module as modules bring components; the engine core registers Transform itself.
+}
+
+GameHost::OpenOutcome GameHost::Open(const std::string& contentDir, const std::string& prefsPath, bool temporaryPrefs) {
+    OpenOutcome out;
+    auto r = engine::Project::Load(contentDir, project_);
+    if (!r.ok()) {
+        out.error = r.Format();
+        return out;
+    }
+    auto opened = temporaryPrefs ? prefs_.OpenTemporary() : prefs_.Open(prefsPath);
+    if (!opened) {
+        out.error = "preferences: " + opened.message;
+        return out;
+    }
+    if (opened.status == engine::PreferencesStore::OpenResult::Recovered) out.notice = "preferences: " + opened.message;
+    out.ok = true;
+    return out;
+}
+
+engine::LoadResult GameHost::Launch(std::uint64_t seed) {
+    RegisterComponents();
+    world_ = std::make_unique<engine::World>(project_);
+    world_->random().Seed(seed);
+    world_->commitPreferences = [this] { prefs_.Commit(); };
+    world_->checkpointPreferences = [this] { prefs_.Checkpoint(); };
+    return world_->templates().LoadAll();
+}
+
+void GameHost::Quit() {
+    if (world_) world_->Quit();
+}
+
+engine::LoadResult GameHost::Relaunch(std::uint64_t seed) {
+    Quit();
+    world_.reset();
+    return Launch(seed);
+}
+
+void GameHost::Close() {
+    Quit();
+    world_.reset();
+    prefs_.Close();
+}
+
+}  // namespace app

@@ -1,0 +1,461 @@
+#include "app/driver/Driver.h"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <istream>
+#include <ostream>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/ObjectPath.h"
+#include "engine/core/ValueJson.h"
+
+namespace app {
+
+using nlohmann::json;
+
+namespace {
+
+/// A failed command: the reply's message.
+struct CommandError {
+    std::string message;
+};
+
+[[noreturn]] void Fail(std::string msg) { throw CommandError{std::move(msg)}; }
+
+json Ok(json fields = json::object()) {
+    json r = {{"ok", true}};
+    for (auto it = fields.begin(); it != fields.end(); ++it) r[it.key()] = it.value();
+    return r;
+}
+
+/// Checks a command's arguments: known names only, each of the right kind.
+class ArgReader {
+public:
+    ArgReader(const std::string& cmd, const json& j, std::initializer_list<const char*> known) : cmd_(cmd), j_(j) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "cmd") continue;
+            bool ok = false;
+            for (const char* k : known) ok = ok || it.key() == k;
+            if (!ok) Fail(fmt::format("{}: unknown argument \"{}\"", cmd, it.key()));
+        }
+    }
+    bool Has(const char* k) const { return j_.contains(k) && !j_[k].is_null(); }
+    const json& Raw(const char* k) const {
+        if (!j_.contains(k)) Fail(fmt::format("{}: missing argument \"{}\"", cmd_, k));
+        return j_[k];
+    }
+    std::string String(const char* k) const {
+        const json& v = Raw(k);
+        if (!v.is_string()) Fail(fmt::format("{}: \"{}\" must be a string", cmd_, k));
+        return v.get<std::string>();
+    }
+    std::int64_t Int(const char* k, std::int64_t def, std::int64_t lo, std::int64_t hi) const {
+        if (!Has(k)) return def;
+        const json& v = j_[k];
+        double d = v.is_number() ? v.get<double>() : NAN;
+        if (!v.is_number() || std::floor(d) != d || d < double(lo) || d > double(hi))
+            Fail(fmt::format("{}: \"{}\" must be an integer from {} to {}, got {}", cmd_, k, lo, hi, v.dump()));
+        return v.is_number_integer() ? v.get<std::int64_t>() : std::int64_t(d);
+    }
+    double Number(const char* k, double lo, double hi, bool loOpen = false) const {
+        const json& v = Raw(k);
+        if (!v.is_number()) Fail(fmt::format("{}: \"{}\" must be a number, got {}", cmd_, k, v.dump()));
+        double d = v.get<double>();
+        if (!std::isfinite(d) || d < lo || d > hi || (loOpen && d == lo))
+            Fail(fmt::format("{}: \"{}\" must be {} {} and at most {}, got {}", cmd_, k, loOpen ? "above" : "at least", lo, hi, v.dump()));
+        return d;
+    }
+    bool Bool(const char* k, bool def) const {
+        if (!Has(k)) return def;
+        if (!j_[k].is_boolean()) Fail(fmt::format("{}: \"{}\" must be true or false, got {}", cmd_, k, j_[k].dump()));
+        return j_[k].get<bool>();
+    }
+
+private:
+    std::string cmd_;
+    const json& j_;
+};
+
+/// "#12" (a handle from find) or a scene path.
+engine::GameObject& ObjectAt(engine::World& w, const std::string& cmd, const std::string& path) {
+    if (!path.empty() && path[0] == '#') {
+        std::uint64_t id = 0;
+        try {
+            id = std::stoull(path.substr(1));
+        } catch (...) {
+            Fail(fmt::format("{}: \"{}\" is not an object id", cmd, path));
+        }
+        engine::GameObject* o = w.Resolve(engine::Handle::Unpack(id));
+        if (!o) Fail(fmt::format("{}: object {} no longer exists", cmd, path));
+        return *o;
+    }
+    engine::GameObject* o = w.FindPath(path);
+    if (!o) Fail(fmt::format("{}: no object at \"{}\"", cmd, path));
+    return *o;
+}
+
+/// "Class" or "Class[n]" on an object.
+engine::Component& ComponentOn(engine::GameObject& o, const std::string& cmd, const std::string& spec, engine::World& w) {
+    auto [name, index] = engine::SplitPathPart(spec);
+    if (!engine::Types().Find(name)) Fail(fmt::format("{}: unknown component \"{}\"", cmd, std::string(name)));
+    engine::Component* c = name == "Transform" ? &o.transform() : o.FindComponent(name, index);
+    if (!c) Fail(fmt::format("{}: \"{}\" has no {}", cmd, w.PathOf(o), spec));
+    return *c;
+}
+
+json RefJson(engine::World& w, engine::GameObject& o) {
+    return {{"id", o.handle().Packed()}, {"path", w.PathOf(o)}, {"name", o.name}, {"tag", o.tag}, {"active", o.activeInHierarchy()}};
+}
+
+engine::ObjectResolver DriverResolver(engine::World& w, const std::string& cmd) {
+    return [&w, cmd](const json& spec, engine::GameObject*& out, std::string& err) {
+        try {
+            if (spec.is_object() && spec.contains("id")) {
+                if (!spec["id"].is_number_unsigned()) { err = "\"id\" must be a non-negative integer"; return false; }
+                out = w.Resolve(engine::Handle::Unpack(spec["id"].get<std::uint64_t>()));
+                if (!out) { err = fmt::format("object #{} no longer exists", spec["id"].get<std::uint64_t>()); return false; }
+                return true;
+            }
+            std::string path = spec.is_string() ? spec.get<std::string>()
+                               : spec.is_object() && spec.contains("path") && spec["path"].is_string() ? spec["path"].get<std::string>()
+                                                                                                     : "";
+            if (path.empty()) { err = "expected {\"id\":n}, {\"path\":...} or a path"; return false; }
+            out = &ObjectAt(w, cmd, path);
+            return true;
+        } catch (const CommandError& e) {
+            err = e.message;
+            return false;
+        }
+    };
+}
+
+void CheckPoint(const ArgReader& a) {
+    // Canvas units: the 1080 × 1920 reference, origin at the bottom left.
+    a.Number("x", -1e6, 1e6);
+    a.Number("y", -1e6, 1e6);
+}
+
+}  // namespace
+
+Driver::Driver(GameHost& host, std::uint64_t seed) : host_(host), seed_(seed) { Register(); }
+
+void Driver::RunFrames(std::int64_t n) {
+    for (std::int64_t i = 0; i < n && !quit_; ++i) W().RunFrame(frameDt_, false);
+}
+
+void Driver::Register() {
+    auto& c = commands_;
+
+    // ---- time and scenes ----
+    c["load"] = [this](Args j) {
+        ArgReader a("load", j, {"scene", "index"});
+        std::string name;
+        if (a.Has("scene")) name = a.String("scene");
+        else if (a.Has("index")) {
+            auto i = a.Int("index", 0, 0, 1 << 30);
+            if (i >= std::int64_t(W().project().scenes.size()))
+                Fail(fmt::format("load: build index {} out of range 0..{}", i, W().project().scenes.size() - 1));
+            name = W().project().scenes[std::size_t(i)];
+        } else Fail("load: give \"scene\" (a name) or \"index\" (a build index)");
+        if (W().project().SceneIndex(name) < 0) Fail(fmt::format("load: unknown scene \"{}\" (not in the build list)", name));
+        auto r = W().LoadSceneNow(name);
+        if (!r.ok()) Fail("load: " + r.Format());
+        RunFrames(1);  // the scene's first frame: set-up and start hooks have run
+        return Ok({{"scene", W().activeScene()}, {"index", W().activeSceneIndex()}});
+    };
+    c["relaunch"] = [this](Args j) {
+        ArgReader a("relaunch", j, {});
+        auto r = host_.Relaunch(seed_);
+        if (!r.ok()) Fail("relaunch: " + r.Format());
+        scenesReported_ = 0;
+        return Ok();
+    };
+    c["scene"] = [this](Args j) {
+        ArgReader a("scene", j, {});
+        if (W().activeScene().empty()) return Ok({{"scene", nullptr}, {"index", nullptr}});
+        return Ok({{"scene", W().activeScene()}, {"index", W().activeSceneIndex()}});
+    };
+    auto clocks = [this] { return json{{"frame", W().time().frameCount}, {"time", W().time().time}}; };
+    c["step"] = [this, clocks](Args j) {
+        ArgReader a("step", j, {"frames"});
+        RunFrames(a.Int("frames", 1, 0, 10'000'000));
+        return Ok(clocks());
+    };
+    c["advance"] = [this, clocks](Args j) {
+        ArgReader a("advance", j, {"seconds"});
+        double s = a.Number("seconds", 0, 1e7);
+        RunFrames(std::int64_t(std::ceil(s / frameDt_ - 1e-9)));
+        return Ok(clocks());
+    };
+    c["time"] = [this](Args j) {
+        ArgReader a("time", j, {});
+        const auto& t = W().time();
+        return Ok({{"frame", t.frameCount}, {"time", t.time}, {"unscaled_time", t.unscaledTime},
+                   {"fixed_time", t.fixedTime}, {"time_scale", t.timeScale}});
+    };
+    c["frame_dt"] = [this](Args j) {
+        ArgReader a("frame_dt", j, {"seconds"});
+        frameDt_ = a.Number("seconds", 0, 10, true);
+        return Ok();
+    };
+    c["seed"] = [this](Args j) {
+        ArgReader a("seed", j, {"value"});
+        if (!j.contains("value")) Fail("seed: missing argument \"value\"");
+        seed_ = std::uint64_t(a.Int("value", 0, INT64_MIN, INT64_MAX));
+        W().random().Seed(seed_);
+        return Ok();
+    };
+    c["clock"] = [this](Args j) {
+        ArgReader a("clock", j, {"set"});
+        std::string text = a.String("set");
+        auto t = engine::LocalDateTime::Parse(text);
+        if (!t) Fail(fmt::format("clock: \"set\" must be a valid local time YYYY-MM-DDTHH:MM:SS, got \"{}\"", text));
+        W().deviceClock().Set(*t);
+        return Ok();
+    };
+    c["hash"] = [this](Args j) {
+        ArgReader a("hash", j, {});
+        return Ok({{"hash", fmt::format("{:016x}", W().StateHash())}});
+    };
+    c["quit"] = [this](Args j) {
+        ArgReader a("quit", j, {});
+        quit_ = true;
+        return Ok();
+    };
+
+    // ---- preferences ----
+    c["prefs.set"] = [this](Args j) {
+        ArgReader a("prefs.set", j, {"key", "int", "float"});
+        std::string key = a.String("key");
+        if (a.Has("int") == a.Has("float")) Fail("prefs.set: give exactly one of \"int\" and \"float\"");
+        if (a.Has("int")) host_.prefs().SetInt(key, int(a.Int("int", 0, INT32_MIN, INT32_MAX)));
+        else host_.prefs().SetFloat(key, float(a.Number("float", -3.4e38, 3.4e38)));
+        if (!host_.prefs().Commit()) Fail("prefs.set: the store could not be written (see the log)");
+        return Ok();
+    };
+    c["prefs.get"] = [this](Args j) {
+        ArgReader a("prefs.get", j, {"key"});
+        std::string key = a.String("key");
+        auto& p = host_.prefs();
+        return Ok({{"has", p.HasKey(key)}, {"int", p.GetInt(key)}, {"float", p.GetFloat(key)}});
+    };
+    c["prefs.delete"] = [this](Args j) {
+        ArgReader a("prefs.delete", j, {"key"});
+        host_.prefs().DeleteKey(a.String("key"));
+        if (!host_.prefs().Commit()) Fail("prefs.delete: the store could not be written (see the log)");
+        return Ok();
+    };
+    c["prefs.all"] = [this](Args j) {
+        ArgReader a("prefs.all", j, {});
+        json keys = json::object();
+        for (const auto& e : host_.prefs().All())
+            keys[e.key] = e.isFloat ? json{{"float", e.f}} : json{{"int", e.i}};
+        return Ok({{"keys", keys}});
+    };
+
+    // ---- input (delivered to the input layer once it exists) ----
+    c["pointer"] = [](Args j) {
+        ArgReader a("pointer", j, {"action", "x", "y"});
+        std::string action = a.String("action");
+        if (action != "down" && action != "move" && action != "up")
+            Fail(fmt::format("pointer: \"action\" must be \"down\", \"move\" or \"up\", got \"{}\"", action));
+        CheckPoint(a);
+        return Ok();
+    };
+    c["joystick"] = [](Args j) {
+        ArgReader a("joystick", j, {"x", "y", "held"});
+        a.Number("x", -1, 1);
+        a.Number("y", -1, 1);
+        a.Bool("held", true);
+        return Ok();
+    };
+    c["key"] = [](Args j) {
+        ArgReader a("key", j, {"action", "key"});
+        std::string action = a.String("action");
+        if (action != "down" && action != "up") Fail(fmt::format("key: \"action\" must be \"down\" or \"up\", got \"{}\"", action));
+        if (a.String("key").empty()) Fail("key: \"key\" must name a key, such as \"Space\"");
+        return Ok();
+    };
+    c["click"] = [this](Args j) -> json {
+        ArgReader a("click", j, {"path"});
+        engine::GameObject& o = ObjectAt(W(), "click", a.String("path"));
+        if (!o.activeInHierarchy()) Fail(fmt::format("click: \"{}\" is inactive", W().PathOf(o)));
+        Fail(fmt::format("click: \"{}\" is not a button or toggle", W().PathOf(o)));
+    };
+
+    // ---- objects ----
+    c["find"] = [this](Args j) {
+        ArgReader a("find", j, {"tag", "name", "path", "component", "inactive"});
+        std::optional<std::string> tag, name, path, comp;
+        if (a.Has("tag")) tag = a.String("tag");
+        if (a.Has("name")) name = a.String("name");
+        if (a.Has("path")) path = a.String("path");
+        if (a.Has("component")) {
+            comp = a.String("component");
+            if (!engine::Types().Find(*comp)) Fail(fmt::format("find: unknown component \"{}\"", *comp));
+        }
+        bool inactive = a.Bool("inactive", false);
+        engine::GameObject* atPath = path ? W().FindPath(*path) : nullptr;
+        json list = json::array();
+        W().ForEachObject(inactive, [&](engine::GameObject& o) {
+            if (tag && o.tag != *tag) return;
+            if (name && o.name != *name) return;
+            if (path && &o != atPath) return;
+            if (comp && *comp != "Transform" && !o.FindComponent(*comp)) return;
+            list.push_back(RefJson(W(), o));
+        });
+        return Ok({{"objects", list}});
+    };
+    c["get"] = [this](Args j) -> json {
+        ArgReader a("get", j, {"path", "component", "field"});
+        engine::GameObject& o = ObjectAt(W(), "get", a.String("path"));
+        std::string comp = a.String("component"), field = a.String("field");
+        if (comp == "GameObject") {
+            if (field == "name") return Ok({{"value", o.name}});
+            if (field == "tag") return Ok({{"value", o.tag}});
+            if (field == "layer") return Ok({{"value", o.layer()}});
+            if (field == "active") return Ok({{"value", o.activeSelf()}});
+            if (field == "activeInHierarchy") return Ok({{"value", o.activeInHierarchy()}});
+            Fail(fmt::format("get: GameObject has no field \"{}\" (name, tag, layer, active, activeInHierarchy)", field));
+        }
+        engine::Component& c = ComponentOn(o, "get", comp, W());
+        if (field == "enabled") return Ok({{"value", c.enabled()}});
+        const engine::FieldDesc* f = c.type().FindField(field);
+        if (!f) Fail(fmt::format("get: {} has no field \"{}\"", c.type().name, field));
+        return Ok({{"value", engine::ValueToJson(f->get(c), f->type, W())}});
+    };
+    c["set"] = [this](Args j) -> json {
+        ArgReader a("set", j, {"path", "component", "field", "value"});
+        engine::GameObject& o = ObjectAt(W(), "set", a.String("path"));
+        std::string comp = a.String("component"), field = a.String("field");
+        const json& v = a.Raw("value");
+        if (comp == "GameObject") {
+            if (field == "name" && v.is_string()) o.name = v.get<std::string>();
+            else if (field == "tag" && v.is_string()) o.tag = v.get<std::string>();
+            else if (field == "layer" && v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() <= 31) o.SetLayer(v.get<int>());
+            else if (field == "active" && v.is_boolean()) o.SetActive(v.get<bool>());
+            else if (field == "activeInHierarchy") Fail("set: GameObject.activeInHierarchy is read-only (set \"active\")");
+            else if (field == "name" || field == "tag" || field == "layer" || field == "active")
+                Fail(fmt::format("set: GameObject.{}: wrong value {}", field, v.dump()));
+            else Fail(fmt::format("set: GameObject has no field \"{}\"", field));
+            return Ok();
+        }
+        engine::Component& c = ComponentOn(o, "set", comp, W());
+        if (field == "enabled") {
+            if (!v.is_boolean()) Fail("set: \"enabled\" must be true or false");
+            c.SetEnabled(v.get<bool>());
+            return Ok();
+        }
+        const engine::FieldDesc* f = c.type().FindField(field);
+        if (!f) Fail(fmt::format("set: {} has no field \"{}\"", c.type().name, field));
+        if (!f->set) Fail(fmt::format("set: {}.{} is read-only", c.type().name, field));
+        engine::Value val;
+        std::string why;
+        if (!engine::JsonToValue(v, f->type, val, why, DriverResolver(W(), "set")))
+            Fail(fmt::format("set: {}.{}: {}", c.type().name, field, why));
+        f->set(c, val);
+        return Ok();
+    };
+    c["call"] = [this](Args j) {
+        ArgReader a("call", j, {"path", "component", "op", "args"});
+        engine::GameObject& o = ObjectAt(W(), "call", a.String("path"));
+        engine::Component& c = ComponentOn(o, "call", a.String("component"), W());
+        std::string opName = a.String("op");
+        const engine::OpDesc* op = c.type().FindOp(opName);
+        if (!op) Fail(fmt::format("call: {} has no operation \"{}\"", c.type().name, opName));
+        json args = j.contains("args") ? j["args"] : json::array();
+        if (!args.is_array()) Fail("call: \"args\" must be an array");
+        if (args.size() != op->params.size())
+            Fail(fmt::format("call: {}.{} takes {} argument(s), got {}", c.type().name, opName, op->params.size(), args.size()));
+        std::vector<engine::Value> values;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            engine::Value v;
+            std::string why;
+            if (!engine::JsonToValue(args[i], op->params[i], v, why, DriverResolver(W(), "call")))
+                Fail(fmt::format("call: {}.{} argument {}: {}", c.type().name, opName, i, why));
+            values.push_back(std::move(v));
+        }
+        engine::Value result = op->invoke(c, values);
+        if (op->returns) return Ok({{"value", engine::ValueToJson(result, op->result, W())}});
+        return Ok();
+    };
+
+    // ---- what the game did ----
+    c["events"] = [](Args j) { ArgReader a("events", j, {}); return Ok({{"events", json::array()}}); };
+    c["sounds"] = [](Args j) { ArgReader a("sounds", j, {}); return Ok({{"sounds", json::array()}}); };
+    c["haptics"] = [](Args j) { ArgReader a("haptics", j, {}); return Ok({{"haptics", json::array()}}); };
+    c["scenes"] = [this](Args j) {
+        ArgReader a("scenes", j, {});
+        auto& all = W().scenesLoaded();
+        json list = json::array();
+        for (std::size_t i = scenesReported_; i < all.size(); ++i) list.push_back(all[i]);
+        scenesReported_ = all.size();
+        return Ok({{"scenes", list}});
+    };
+
+    // ---- ads and outside services ----
+    c["ads"] = [this](Args j) {
+        ArgReader a("ads", j, {"rewarded", "interstitial", "banner"});
+        for (const char* kind : {"rewarded", "interstitial"})
+            if (a.Has(kind)) {
+                std::string v = a.String(kind);
+                if (v != "ready" && v != "none") Fail(fmt::format("ads: \"{}\" must be \"ready\" or \"none\", got \"{}\"", kind, v));
+                (std::string(kind) == "rewarded" ? ads_.rewarded : ads_.interstitial) = v;
+            }
+        ads_.banner = a.Bool("banner", ads_.banner);
+        return Ok();
+    };
+    c["ads.state"] = [](Args j) {
+        ArgReader a("ads.state", j, {});
+        return Ok({{"showing", nullptr}, {"placement", nullptr}, {"shown", {{"rewarded", 0}, {"interstitial", 0}}}});
+    };
+    c["ads.finish"] = [](Args j) -> json {
+        ArgReader a("ads.finish", j, {"reward"});
+        a.Bool("reward", false);
+        Fail("ads.finish: no video is on screen");
+    };
+    c["review"] = [](Args j) { ArgReader a("review", j, {}); return Ok({{"requests", 0}}); };
+    c["browser"] = [](Args j) { ArgReader a("browser", j, {}); return Ok({{"opened", json::array()}}); };
+
+    // ---- pictures ----
+    c["screenshot"] = [](Args j) -> json {
+        ArgReader a("screenshot", j, {"file"});
+        if (a.String("file").empty()) Fail("screenshot: \"file\" must name a PNG file");
+        Fail("screenshot: this build draws nothing yet");
+    };
+}
+
+json Driver::HandleLine(const std::string& line) {
+    json cmd = json::parse(line, nullptr, false);
+    if (cmd.is_discarded()) return {{"ok", false}, {"error", "malformed line: not JSON"}};
+    if (!cmd.is_object()) return {{"ok", false}, {"error", "malformed line: expected a JSON object like {\"cmd\":\"step\"}"}};
+    if (!cmd.contains("cmd") || !cmd["cmd"].is_string()) return {{"ok", false}, {"error", "malformed line: missing \"cmd\" (a string)"}};
+    std::string name = cmd["cmd"].get<std::string>();
+    auto it = commands_.find(name);
+    if (it == commands_.end()) return {{"ok", false}, {"error", fmt::format("unknown command \"{}\"", name)}};
+    try {
+        return it->second(cmd);
+    } catch (const CommandError& e) {
+        return {{"ok", false}, {"error", e.message}};
+    } catch (const std::exception& e) {
+        // A command must never take the driver down.
+        return {{"ok", false}, {"error", fmt::format("{}: internal error: {}", name, e.what())}};
+    }
+}
+
+int Driver::Run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!quit_ && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        json reply = HandleLine(line);
+        out << reply.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+        out.flush();
+    }
+    // End of input or quit: a player's clean quit.
+    host_.Close();
+    return 0;
+}
+
+}  // namespace app

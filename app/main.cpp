@@ -1,0 +1,108 @@
+// chainbreak: the game, its automation driver and its bot.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "app/CommandLine.h"
+#include "app/GameHost.h"
+#include "app/driver/Driver.h"
+
+namespace {
+
+std::atomic<bool> gStop{false};
+void OnSignal(int) { gStop = true; }
+
+void SetUpLogging(int verbosity) {
+    // Logs go to standard error only: standard output belongs to the driver's replies.
+    auto logger = spdlog::stderr_color_mt("chainbreak");
+    spdlog::set_default_logger(logger);
+    spdlog::set_pattern("%^%l%$: %v");
+    spdlog::set_level(verbosity < 0 ? spdlog::level::err : verbosity > 0 ? spdlog::level::debug : spdlog::level::info);
+}
+
+bool HaveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+int Play(app::GameHost& host, const app::LaunchOptions& o) {
+    if (!o.headless) {
+        if (!HaveDisplay()) {
+            std::fprintf(stderr, "chainbreak: no display found (DISPLAY is not set); run with --headless to play without a window\n");
+            return 1;
+        }
+        std::fprintf(stderr, "chainbreak: this build has no game window yet; run with --headless or --drive\n");
+        return 1;
+    }
+    engine::World& w = *host.world();
+    auto r = w.LoadSceneNow(host.project().scenes.front());
+    if (!r.ok()) {
+        std::fprintf(stderr, "%s\n", r.Format().c_str());
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!gStop && !w.quitRequested()) {
+        auto now = Clock::now();
+        double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        w.RunFrame(dt, false);
+        std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+    }
+    host.Close();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::ParseOutcome parsed = app::ParseCommandLine(argc, argv);
+    if (parsed.exitNow) return *parsed.exitNow;
+    const app::LaunchOptions& o = parsed.options;
+    SetUpLogging(o.verbosity);
+
+    std::string content = app::ResolveContentDir(o.contentDir);
+    bool driving = o.driveScript.has_value();
+    app::GameHost host;
+    // Without --prefs the driver uses a fresh temporary store: a script never touches a player's progress.
+    auto opened = host.Open(content, o.prefsPath.empty() && !driving ? engine::PreferencesStore::DefaultPath("chainbreak") : o.prefsPath,
+                            driving && o.prefsPath.empty());
+    if (!opened.notice.empty()) std::fprintf(stderr, "chainbreak: %s\n", opened.notice.c_str());
+    if (!opened.ok) {
+        std::fprintf(stderr, "chainbreak: %s\n", opened.error.c_str());
+        return 1;
+    }
+    auto launched = host.Launch(o.seed);
+    if (!launched.ok()) {
+        std::fprintf(stderr, "%s\n", launched.Format().c_str());
+        return 1;
+    }
+    if (driving) {
+        app::Driver driver(host, o.seed);
+        if (*o.driveScript == "-") return driver.Run(std::cin, std::cout);
+        std::ifstream script(*o.driveScript);
+        if (!script) {
+            std::fprintf(stderr, "chainbreak: --drive: cannot open %s\n", o.driveScript->c_str());
+            host.Close();
+            return 1;
+        }
+        return driver.Run(script, std::cout);
+    }
+    if (o.bot) {
+        std::fprintf(stderr, "chainbreak: the bot has no levels to play in this build yet\n");
+        host.Close();
+        return 1;
+    }
+    return Play(host, o);
+}
