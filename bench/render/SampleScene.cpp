@@ -59,6 +59,7 @@ SampleScene::SampleScene(const PrimitiveMeshes& meshes, const SampleSceneOptions
     ground.mesh = meshes[PrimitiveShape::Plane];
     ground.model = Mat4::TRS({0, 0, 0}, {}, {200, 1, 200});
     ground.color = Hex(0x8FB86A);
+    ground.material.castShadows = false;  // nothing lies below it
     statics_.push_back(ground);
     DrawItem yard = ground;
     yard.model = Mat4::TRS({0, 0.01f, 5}, {}, {26, 1, 44});

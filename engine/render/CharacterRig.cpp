@@ -138,12 +138,13 @@ void BuildCharacter(const PrimitiveMeshes& meshes, const CharacterLook& look,
     Mat4 body = root * Move(j.bodyOffset + Vec3{0, kPelvisY + (0.16f - kPelvisY) * lie, 0}) *
                 RotX(j.bodyPitch);  // body = pelvis frame
 
-    auto add = [&](PrimitiveShape shape, const Mat4& local, Color color) {
+    auto add = [&](PrimitiveShape shape, const Mat4& local, Color color, bool castsShadow = true) {
         DrawItem it;
         it.mesh = meshes[shape];
         it.model = local;
         it.color = color;
         it.outline = outline;
+        it.material.castShadows = castsShadow;
         out.push_back(it);
     };
 
@@ -171,7 +172,7 @@ void BuildCharacter(const PrimitiveMeshes& meshes, const CharacterLook& look,
     add(PrimitiveShape::Sphere, head * Part({}, {kHeadD, kHeadD, kHeadD}), look.skin);
     for (float side : {-1.0f, 1.0f})
         add(PrimitiveShape::Sphere, head * Part({0.075f * side, 0.03f, 0.175f}, {0.065f, 0.085f, 0.045f}),
-            look.eyes);
+            look.eyes, false);  // inside the head's shadow anyway
 
     switch (look.hat) {
         case HatStyle::None: break;

@@ -77,6 +77,9 @@ struct FrameDesc {
     Color sky{0.55f, 0.75f, 0.95f};      ///< background, linear
     Fog fog;
     PostSettings post;
+    /// (0.25, 1]: the 3D pass runs at this fraction of the drawable's width and height and
+    /// is scaled up by the final pass. Below 1 trades sharpness for fill rate.
+    float renderScale = 1;
 };
 
 }  // namespace engine

@@ -44,7 +44,9 @@ MeshData Swept(float r, float halfSpan, int segments, int rings) {
         for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(segments); ++j) {
             std::uint32_t a = row * cols + j, b = a + 1, c = a + cols, d = c + 1;
             // phi grows from +X toward +Z; with y falling down the rows this winding faces out.
-            m.indices.insert(m.indices.end(), {a, b, d, a, d, c});
+            // The first and last rows are the poles: one triangle of each quad is empty there.
+            if (row != 0) m.indices.insert(m.indices.end(), {a, b, d});
+            if (row + 2 != rows.size()) m.indices.insert(m.indices.end(), {a, d, c});
         }
     return m;
 }
@@ -145,6 +147,18 @@ MeshData MakePrimitive(PrimitiveShape shape) {
         case PrimitiveShape::Plane: return MakePlane();
     }
     return {};
+}
+
+MeshData MakePrimitiveShadowProxy(PrimitiveShape shape) {
+    switch (shape) {
+        case PrimitiveShape::Sphere: return MakeSphere(8, 3);
+        case PrimitiveShape::Capsule: return MakeCapsule(8, 2);
+        case PrimitiveShape::Cylinder: return MakeCylinder(8);
+        case PrimitiveShape::Cone: return MakeCone(8);
+        case PrimitiveShape::Box:
+        case PrimitiveShape::Plane: break;
+    }
+    return MakePrimitive(shape);
 }
 
 }  // namespace engine

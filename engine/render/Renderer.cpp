@@ -16,6 +16,10 @@ namespace {
 // Mesh vertex: position, normal, welded normal (for outlines).
 constexpr GLsizei kVertexFloats = 9;
 
+// Colour targets hold linear light; half floats keep the darks from banding before the
+// final sRGB encoding. (8-bit sRGB targets measured no faster on the software rasteriser.)
+constexpr GLenum kColourFormat = GL_RGBA16F;
+
 // Per-instance data of mesh passes, matching INSTANCE_INPUTS and locations 7-9.
 struct Instance {
     float model[16];
@@ -38,6 +42,7 @@ struct MeshSlot {
     std::size_t bytes = 0;
     std::uint32_t generation = 1;
     bool alive = false;
+    std::uint32_t shadowProxy = ~0u;  // slot drawn instead in the shadow pass, if any
 };
 
 // One instanced draw: `count` instances of a mesh starting at instance `first`.
@@ -166,8 +171,9 @@ struct Renderer::Impl {
     GLuint instanceBuffer = 0, particleBuffer = 0, particleVao = 0, emptyVao = 0;
     std::size_t instanceCapacity = 0, particleCapacity = 0;
 
-    // Render targets, sized to the drawable.
+    // Render targets, sized to the drawable times the frame's render scale.
     PixelSize targetSize;
+    PixelSize drawableSize;  // of the back buffer, as last rendered
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     // Blur chain: half, then two quarter-size targets for the separable blur.
     GLuint halfFbo = 0, halfColor = 0;
@@ -287,9 +293,7 @@ void Renderer::Impl::EnsureTargets(PixelSize size) {
     if (size == targetSize && sceneFbo) return;
     DestroyTargets();
     targetSize = size;
-    // Half-float colour: lighting is done in linear light and only encoded to sRGB at the
-    // end, which 8 bits per channel would band in the shadows.
-    sceneColor = MakeTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, size.width, size.height, GL_LINEAR);
+    sceneColor = MakeTexture(kColourFormat, GL_RGBA, GL_HALF_FLOAT, size.width, size.height, GL_LINEAR);
     sceneDepth = MakeTexture(GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
                              size.width, size.height, GL_NEAREST);
     glGenFramebuffers(1, &sceneFbo);
@@ -297,7 +301,7 @@ void Renderer::Impl::EnsureTargets(PixelSize size) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, sceneDepth, 0);
     auto colourTarget = [](GLuint& fbo, GLuint& tex, PixelSize s) {
-        tex = MakeTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, s.width, s.height, GL_LINEAR);
+        tex = MakeTexture(kColourFormat, GL_RGBA, GL_HALF_FLOAT, s.width, s.height, GL_LINEAR);
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
@@ -307,8 +311,8 @@ void Renderer::Impl::EnsureTargets(PixelSize size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     auto texels = [](PixelSize s) { return static_cast<std::size_t>(s.width) * s.height; };
     std::size_t shadowTexels = static_cast<std::size_t>(options.shadowMapSize) * options.shadowMapSize;
-    stats.targetBytes = texels(size) * (8 + 4) + texels(Half(size)) * 8 +
-                        2 * texels(Quarter(size)) * 8 + shadowTexels * 4;
+    stats.targetBytes = texels(size) * (4 + 4) + texels(Half(size)) * 4 +
+                        2 * texels(Quarter(size)) * 4 + shadowTexels * 4;
 }
 
 void Renderer::Impl::Release() {
@@ -365,11 +369,17 @@ RendererCreateResult Renderer::Create(const RendererOptions& options) {
     if (!renderer->impl_->Init(r.error)) return r;
     for (int i = 0; i < kPrimitiveShapeCount; ++i) {
         std::string error;
-        renderer->impl_->primitives.ids[i] =
-            renderer->CreateMesh(MakePrimitive(static_cast<PrimitiveShape>(i)), &error);
+        auto shape = static_cast<PrimitiveShape>(i);
+        MeshId id = renderer->CreateMesh(MakePrimitive(shape), &error);
         if (!error.empty()) {
             r.error = "built-in mesh " + std::to_string(i) + ": " + error;
             return r;
+        }
+        renderer->impl_->primitives.ids[i] = id;
+        if (shape != PrimitiveShape::Box && shape != PrimitiveShape::Plane) {
+            // Proxies are never handed out, so they cannot be destroyed behind the primitive.
+            MeshId proxy = renderer->CreateMesh(MakePrimitiveShadowProxy(shape), &error);
+            if (proxy.Valid()) renderer->impl_->meshes[id.index - 1].shadowProxy = proxy.index - 1;
         }
     }
     r.renderer = std::move(renderer);
@@ -478,11 +488,18 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     st.itemsSubmitted = static_cast<int>(f.items.size());
     drawable.width = std::max(drawable.width, 1);
     drawable.height = std::max(drawable.height, 1);
-    m.EnsureTargets(drawable);
+    m.drawableSize = drawable;
+    // The 3D pass may run below the output resolution; the final pass scales it up.
+    const float renderScale = std::clamp(f.renderScale, 0.25f, 1.0f);
+    const PixelSize inner{std::max(1, static_cast<int>(std::lround(static_cast<float>(drawable.width) * renderScale))),
+                          std::max(1, static_cast<int>(std::lround(static_cast<float>(drawable.height) * renderScale)))};
+    m.EnsureTargets(inner);
+    // Canvas units to pixels of the 3D targets.
+    const float innerPerCanvas = CanvasMapping::ForDrawable(static_cast<float>(drawable.width),
+                                                            static_cast<float>(drawable.height)).scale *
+                                 static_cast<float>(inner.width) / static_cast<float>(drawable.width);
 
     const float aspect = static_cast<float>(drawable.width) / static_cast<float>(drawable.height);
-    const CanvasMapping canvas = CanvasMapping::ForDrawable(static_cast<float>(drawable.width),
-                                                            static_cast<float>(drawable.height));
     const Camera& cam = f.camera;
     const Mat4 view = cam.ViewMatrix();
     const Mat4 viewProj = cam.ProjectionMatrix(aspect) * view;
@@ -559,9 +576,13 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     std::sort(m.keys.begin(), m.keys.end());
     std::sort(blendOrder.begin(), blendOrder.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::sort(casterItems.begin(), casterItems.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return f.items[a].mesh.index < f.items[b].mesh.index;
-    });
+    auto casterSlot = [&](std::uint32_t item) {
+        std::uint32_t slot = f.items[item].mesh.index - 1;
+        std::uint32_t proxy = m.meshes[slot].shadowProxy;
+        return proxy != ~0u ? proxy : slot;
+    };
+    std::sort(casterItems.begin(), casterItems.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return casterSlot(a) < casterSlot(b); });
 
     auto pushInstance = [&](const DrawItem& it) {
         Instance in;
@@ -573,7 +594,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
         in.emissive[3] = it.material.receiveShadows ? 1.0f : 0.0f;
         in.outline[0] = it.outline.color.r; in.outline[1] = it.outline.color.g;
         in.outline[2] = it.outline.color.b;
-        in.outline[3] = it.outline.width * canvas.scale;
+        in.outline[3] = it.outline.width * innerPerCanvas;
         m.instances.push_back(in);
     };
     auto appendBatch = [&](std::vector<Batch>& list, const DrawItem& it) {
@@ -593,7 +614,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     for (std::uint32_t i : casterItems) {
         // Casters batch by mesh alone.
         const DrawItem& it = f.items[i];
-        std::uint32_t slot = it.mesh.index - 1;
+        std::uint32_t slot = casterSlot(i);
         auto at = static_cast<std::uint32_t>(m.instances.size());
         if (!m.casters.empty() && m.casters.back().mesh == slot)
             ++m.casters.back().count;
@@ -624,6 +645,8 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     glDepthMask(GL_TRUE);
     glDisable(GL_STENCIL_TEST);
     glStencilMask(0xFF);
+    // Our colour targets store sRGB bytes: GL encodes on write and decodes on read and for
+    // blending, so all the arithmetic stays in linear light at 4 bytes a pixel.
 
     // --- Shadow pass.
     if (shadows) {
@@ -640,7 +663,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
 
     // --- Scene pass into the linear half-float target.
     glBindFramebuffer(GL_FRAMEBUFFER, m.sceneFbo);
-    glViewport(0, 0, drawable.width, drawable.height);
+    glViewport(0, 0, inner.width, inner.height);
     glClearColor(f.sky.r, f.sky.g, f.sky.b, 1);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -699,8 +722,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
         glDepthFunc(GL_LEQUAL);
         glUseProgram(m.outline);
         glUniformMatrix4fv(m.outlineViewProj, 1, GL_FALSE, &viewProj.m[0][0]);
-        glUniform2f(m.outlineViewport, static_cast<float>(drawable.width),
-                    static_cast<float>(drawable.height));
+        glUniform2f(m.outlineViewport, static_cast<float>(inner.width), static_cast<float>(inner.height));
         for (const Batch& b : m.opaque)
             if (b.outlined) drawBatch(b, st.outlineDrawCalls);
         glDepthMask(GL_TRUE);
@@ -789,7 +811,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     glDisable(GL_CULL_FACE);
     glBindVertexArray(m.emptyVao);
     const DepthOfField& dof = f.post.depthOfField;
-    float maxBlurPx = std::max(dof.maxBlur, 0.0f) * canvas.scale;
+    float maxBlurPx = std::max(dof.maxBlur, 0.0f) * innerPerCanvas;
     bool dofOn = dof.enabled && maxBlurPx >= 0.5f && dof.aperture > 0;
     if (dofOn) {
         // Down to a quarter in two bilinear halvings (a clean 4x4 average), then a separable
@@ -801,7 +823,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
             glDrawArrays(GL_TRIANGLES, 0, 3);
             ++st.postDrawCalls;
         };
-        PixelSize half = Half(drawable), quarter = Quarter(drawable);
+        PixelSize half = Half(inner), quarter = Quarter(inner);
         glActiveTexture(GL_TEXTURE0);
         glUseProgram(m.copy);
         glUniform1i(m.copySource, 0);
@@ -815,6 +837,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
         glUniform2f(m.blurStep, 0, stepPx / static_cast<float>(quarter.height));
         pass(m.quarterFbo[0], quarter, m.quarterColor[1]);
     }
+    // The back buffer is plain bytes: the composite pass encodes sRGB itself.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, drawable.width, drawable.height);
     glUseProgram(m.composite);
@@ -835,14 +858,14 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
         float focal = std::max(dof.focalLength, 1.0f) * 0.001f;
         float focus = std::max(dof.focusDistance, focal * 1.05f);
         float lens = focal * focal / (dof.aperture * (focus - focal)) / 0.024f *
-                     static_cast<float>(drawable.height) * 0.5f;  // radius, not diameter
+                     static_cast<float>(inner.height) * 0.5f;  // radius, not diameter
         glUniform3f(m.cu.lens, focus, lens, maxBlurPx);
     }
     glUniform2f(m.cu.clip, cam.nearClip, cam.farClip);
     glUniform1i(m.cu.antialias, f.post.antialias ? 1 : 0);
-    glUniform2f(m.cu.texel, 1.0f / static_cast<float>(drawable.width),
-                1.0f / static_cast<float>(drawable.height));
-    PixelSize blurSize = Quarter(drawable);
+    glUniform2f(m.cu.texel, 1.0f / static_cast<float>(inner.width),
+                1.0f / static_cast<float>(inner.height));
+    PixelSize blurSize = Quarter(inner);
     glUniform2f(m.cu.blurTexel, 1.0f / static_cast<float>(blurSize.width),
                 1.0f / static_cast<float>(blurSize.height));
     glUniform1f(m.cu.saturation, std::clamp(f.post.saturation, -1.0f, 1.0f));
@@ -864,7 +887,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
 
 Image Renderer::ReadFrame() const {
     Image img;
-    PixelSize s = impl_->targetSize;
+    PixelSize s = impl_->drawableSize;
     if (s.width <= 0 || s.height <= 0) return img;
     img.width = s.width;
     img.height = s.height;
