@@ -1,0 +1,114 @@
+// Raycasts and sphere overlaps: layer masks, triggers, ordering, compound children.
+#include <gtest/gtest.h>
+
+#include "tests/physics/PhysicsFixture.h"
+
+namespace engine::test {
+namespace {
+
+// Along +X from the origin: a trigger at x = 3 (layer 0), boxes at x = 2 (layer 0),
+// 4 (layer 1) and 6 (layer 2), each 0.5 m deep. Tags are 10 × x.
+class Queries : public PhysicsFixture {
+protected:
+    void SetUp() override {
+        Box({2, 0, 0}, {0.25f, 0.5f, 0.5f}, 1, BodyType::Static, 0, 20);
+        Box({3, 0, 0}, {0.25f, 0.5f, 0.5f}, 1, BodyType::Static, 0, 30, /*trigger=*/true);
+        Box({4, 0, 0}, {0.25f, 0.5f, 0.5f}, 1, BodyType::Static, 1, 40);
+        Box({6, 0, 0}, {0.25f, 0.5f, 0.5f}, 1, BodyType::Static, 2, 60);
+    }
+};
+
+struct RayCase {
+    const char* name;
+    QueryFilter filter;
+    std::vector<std::uint64_t> expectedTags;  ///< nearest first
+};
+
+class RaycastFilters : public Queries, public ::testing::WithParamInterface<RayCase> {};
+
+TEST_P(RaycastFilters, HitWhatTheMaskAndTriggerChoiceAllow) {
+    const RayCase c = GetParam();
+    const auto all = world.RaycastAll({0, 0, 0}, {1, 0, 0}, 10.0f, c.filter);
+    std::vector<std::uint64_t> tags;
+    for (const RaycastHit& h : all) tags.push_back(h.shapeTag);
+    EXPECT_EQ(tags, c.expectedTags);
+
+    const auto first = world.Raycast({0, 0, 0}, {1, 0, 0}, 10.0f, c.filter);
+    ASSERT_EQ(first.has_value(), !c.expectedTags.empty());
+    if (!first) return;
+    EXPECT_EQ(first->shapeTag, c.expectedTags.front());
+    const float face = static_cast<float>(first->shapeTag) / 10.0f - 0.25f;
+    EXPECT_NEAR(first->distance, face, 1e-3f);
+    EXPECT_NEAR(first->point.x, face, 1e-3f);
+    EXPECT_NEAR(first->normal.x, -1.0f, 1e-4f);
+    EXPECT_TRUE(world.IsValid(first->body));
+    EXPECT_EQ(world.UserTag(first->body), first->bodyTag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, RaycastFilters,
+    ::testing::Values(RayCase{"Everything", {}, {20, 40, 60}},
+                      RayCase{"WithTriggers", {0xFFFFFFFFu, true}, {20, 30, 40, 60}},
+                      RayCase{"LayersOneAndTwo", {0b110u, false}, {40, 60}},
+                      RayCase{"LayerZeroWithTriggers", {0b1u, true}, {20, 30}},
+                      RayCase{"NoLayers", {0u, true}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Queries, RaycastStopsAtItsMaximumDistance) {
+    EXPECT_FALSE(world.Raycast({0, 0, 0}, {1, 0, 0}, 1.7f).has_value());
+    EXPECT_TRUE(world.Raycast({0, 0, 0}, {1, 0, 0}, 1.8f).has_value());
+    EXPECT_EQ(world.RaycastAll({0, 0, 0}, {1, 0, 0}, 4.0f).size(), 2u);
+    EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 0}, 10.0f).has_value()) << "no direction, no ray";
+}
+
+struct OverlapCase {
+    const char* name;
+    Vec3 centre;
+    float radius;
+    QueryFilter filter;
+    std::vector<std::uint64_t> expectedTags;  ///< creation order
+};
+
+class SphereOverlaps : public Queries, public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(SphereOverlaps, ListOverlappingShapesInCreationOrder) {
+    const OverlapCase c = GetParam();
+    std::vector<std::uint64_t> tags;
+    for (const OverlapHit& h : world.SphereOverlap(c.centre, c.radius, c.filter)) tags.push_back(h.shapeTag);
+    EXPECT_EQ(tags, c.expectedTags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, SphereOverlaps,
+    ::testing::Values(OverlapCase{"AroundTheTrigger", {3, 0, 0}, 1.0f, {}, {20, 40}},
+                      OverlapCase{"AroundTheTriggerWithTriggers", {3, 0, 0}, 1.0f, {0xFFFFFFFFu, true}, {20, 30, 40}},
+                      OverlapCase{"MaskedToLayerOne", {3, 0, 0}, 1.0f, {0b10u, true}, {40}},
+                      OverlapCase{"JustShort", {1.2f, 0, 0}, 0.5f, {}, {}},
+                      OverlapCase{"Everything", {4, 0, 0}, 3.0f, {0xFFFFFFFFu, true}, {20, 30, 40, 60}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsFixture, RaycastAndOverlapNameTheChildOfACompound) {
+    BodyDesc d;
+    d.type = BodyType::Static;
+    d.position = {0, 0, 5};
+    for (int i = 0; i < 3; ++i) {
+        ShapeDesc s = ShapeDesc::Box({0.4f, 0.4f, 0.4f});
+        s.offset = {static_cast<float>(i - 1), 0, 0};
+        s.userTag = 70 + static_cast<std::uint64_t>(i);
+        d.shapes.push_back(s);
+    }
+    const BodyId row = world.CreateBody(d);
+    for (int i = 0; i < 3; ++i) {
+        const auto hit = world.Raycast({static_cast<float>(i - 1), 0, 0}, {0, 0, 1}, 10.0f);
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->body, row);
+        EXPECT_EQ(hit->shapeTag, 70u + static_cast<std::uint64_t>(i));
+        EXPECT_EQ(hit->shape, world.Shapes(row)[static_cast<std::size_t>(i)]);
+    }
+    const auto hits = world.SphereOverlap({1.0f, 0, 5}, 0.2f);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].shapeTag, 72u);
+}
+
+}  // namespace
+}  // namespace engine::test
