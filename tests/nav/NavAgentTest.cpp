@@ -121,6 +121,36 @@ TEST(NavAgent, StopsAtItsStoppingDistance) {
     EXPECT_TRUE(w->HasPath(a));
 }
 
+class NavAgentSpeed : public testing::TestWithParam<float> {};
+
+TEST_P(NavAgentSpeed, NeverExceedsItsSpeedAndFollowsAChange) {
+    auto w = Build({Floor(-2, -10, 2, 10)});
+    AgentParams p;
+    p.speed = GetParam();
+    const AgentId a = w->AddAgent({0, 0, -8}, p);
+    ASSERT_TRUE(w->SetDestination(a, {0, 0, 8}));
+    float fastest = 0;
+    Step(*w, 100, [&] {
+        fastest = std::max(fastest, w->Velocity(a).length());
+        return true;
+    });
+    EXPECT_LE(fastest, p.speed * 1.001f);
+    EXPECT_GT(fastest, p.speed * 0.95f) << "on a straight run it reaches its speed";
+
+    ASSERT_TRUE(w->SetSpeed(a, p.speed * 0.5f));
+    EXPECT_EQ(w->Params(a).speed, p.speed * 0.5f);
+    Step(*w, 60);  // time to brake
+    fastest = 0;
+    Step(*w, 20, [&] {
+        fastest = std::max(fastest, w->Velocity(a).length());
+        return true;
+    });
+    EXPECT_LE(fastest, p.speed * 0.5f * 1.001f);
+    EXPECT_FALSE(w->SetSpeed(a, -1.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, NavAgentSpeed, testing::Values(1.0f, 3.0f));
+
 TEST(NavAgent, ReportsPathStateAndRemainingDistance) {
     auto w = Build({Floor(-6, -6, 6, 6)});
     const AgentId a = w->AddAgent({0, 0, -4}, {});
