@@ -86,6 +86,7 @@ private:
     bool started_ = false;
     bool activeNotified_ = false;  ///< OnActivate delivered and not yet undone
     bool removed_ = false;         ///< removal requested; gone at the end of the frame
+    bool dying_ = false;           ///< its object is being destroyed: no more hooks this frame
 };
 
 }  // namespace engine

@@ -65,8 +65,12 @@ struct OpDesc {
     std::function<Value(Component&, const std::vector<Value>&)> invoke;  ///< args already coerced
 };
 
+/// Which per-frame hooks a component type overrides: the frame loop visits only those.
+enum HookBits : std::uint32_t { kHookPhysicsStep = 1u, kHookUpdate = 2u, kHookLateUpdate = 4u };
+
 struct TypeDesc {
     std::string name;
+    std::uint32_t hooks = kHookPhysicsStep | kHookUpdate | kHookLateUpdate;
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldDesc> fields;
@@ -293,6 +297,11 @@ public:
         d->name = std::move(name);
         d->type = typeid(T);
         d->create = [] { return std::unique_ptr<Component>(new T()); };
+        // A hook T does not override has the base's member-pointer type.
+        d->hooks = 0;
+        if constexpr (!std::is_same_v<decltype(&T::PhysicsStep), void (Component::*)()>) d->hooks |= kHookPhysicsStep;
+        if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) d->hooks |= kHookUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) d->hooks |= kHookLateUpdate;
         TypeInfo<T> info(*d);
         T::Describe(info);
         return Add(std::move(d));

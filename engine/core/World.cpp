@@ -65,7 +65,10 @@ GameObject& World::NewObject(std::string name, Transform* parent, bool prototype
     } else {
         o.activeInHierarchy_ = true;
     }
-    if (!prototype) (o.persistent_ ? persistentOrder_ : sceneOrder_).push_back(o.handle_);
+    if (!prototype) {
+        (o.persistent_ ? persistentOrder_ : sceneOrder_).push_back(o.handle_);
+        stageListsDirty_ = true;
+    }
     return o;
 }
 
@@ -76,6 +79,7 @@ Component& World::AttachComponent(GameObject& o, const TypeDesc& type) {
     c->handle_ = components_.Add(c.get());
     Component& ref = *c;
     o.components_.push_back(std::move(c));
+    if (!o.prototype_) stageListsDirty_ = true;
     return ref;
 }
 
@@ -267,6 +271,7 @@ void World::RefreshActiveTree(GameObject& top) {
 void World::RemoveComponentNow(Component& c) {
     DeactivateComponent(c);
     c.removed_ = true;
+    stageListsDirty_ = true;
     sequences_->StopOwner(c.handle_);
     invokes_->CancelOwner(c.handle_);
     removedComponents_.push_back(c.handle_);
@@ -276,8 +281,17 @@ void World::RemoveComponentNow(Component& c) {
 
 void World::Destroy(GameObject* o, float delay) {
     if (!o || o->prototype_) return;
-    if (delay <= 0) o->destroying_ = true;
+    if (delay <= 0) MarkDying(*o);
     pendingDestroy_.push_back({o->handle_, time_.time + std::max(0.0f, delay)});
+}
+
+void World::MarkDying(GameObject& top) {
+    top.VisitTree(true, [](const GameObject& o) {
+        auto& m = const_cast<GameObject&>(o);
+        m.destroying_ = true;
+        for (auto& c : m.components_) c->dying_ = true;
+        return true;
+    });
 }
 
 void World::DestroyNow(GameObject& top) {
@@ -307,6 +321,7 @@ void World::DestroyNow(GameObject& top) {
         }
         objects_.Remove(*it);  // frees the object and its components
         ++orderDirty_;
+        stageListsDirty_ = true;
     }
 }
 
@@ -335,7 +350,10 @@ void World::FlushDestroys() {
         pendingDestroy_ = std::move(later);
         if (due.empty()) break;
         for (Handle h : due)
-            if (GameObject* o = objects_.Get(h)) DestroyNow(*o);
+            if (GameObject* o = objects_.Get(h)) {
+                MarkDying(*o);
+                DestroyNow(*o);
+            }
     }
 }
 
@@ -354,6 +372,7 @@ void World::KeepAcrossScenes(GameObject& o) {
             ++orderDirty_;
         }
     for (Handle h : moved) persistentOrder_.push_back(h);
+    stageListsDirty_ = true;
     std::stable_sort(persistentOrder_.begin(), persistentOrder_.end(), [&](Handle a, Handle b) {
         GameObject* x = objects_.Get(a);
         GameObject* y = objects_.Get(b);
@@ -527,20 +546,33 @@ void World::RunPendingStarts() {
     }
 }
 
+void World::RebuildStageLists() {
+    for (auto& l : stageLists_) l.clear();
+    for (const std::vector<Handle>* list : {&sceneOrder_, &persistentOrder_})
+        for (Handle h : *list)
+            if (GameObject* o = objects_.Get(h))
+                for (std::size_t k = 1; k < o->components_.size(); ++k) {  // 0 is the transform
+                    Component* c = o->components_[k].get();
+                    if (c->removed_) continue;
+                    std::uint32_t hooks = c->type_->hooks;
+                    if (hooks & kHookPhysicsStep) stageLists_[0].push_back(c);
+                    if (hooks & kHookUpdate) stageLists_[1].push_back(c);
+                    if (hooks & kHookLateUpdate) stageLists_[2].push_back(c);
+                }
+    stageListsDirty_ = false;
+}
+
 template <class F>
-void World::ForEachRunningComponent(F&& f) {
-    for (std::vector<Handle>* list : {&sceneOrder_, &persistentOrder_}) {
-        std::size_t n = list->size();  // objects created during the visit wait for the next stage
-        for (std::size_t i = 0; i < n && i < list->size(); ++i) {
-            GameObject* o = objects_.Get((*list)[i]);
-            if (!o || !o->activeInHierarchy_ || o->destroying_) continue;
-            for (std::size_t k = 1; k < o->components_.size(); ++k) {  // 0 is the transform
-                Component* c = o->components_[k].get();
-                if (!c->enabled_ || c->removed_ || !c->started_) continue;
-                f(*c);
-                if (!o->activeInHierarchy_ || o->destroying_) break;
-            }
-        }
+void World::ForEachRunningComponent(std::uint32_t hook, F&& f) {
+    // Components are freed only at the end of the frame, so the list's pointers stay valid
+    // for the stage; things created during the stage join at the next one.
+    if (stageListsDirty_) RebuildStageLists();
+    const std::vector<Component*>& list = stageLists_[hook == kHookPhysicsStep ? 0 : hook == kHookUpdate ? 1 : 2];
+    // activeNotified_ is "enabled, not removed and the object active in the hierarchy";
+    // reading only the component's own flags keeps this loop off the objects' cache lines.
+    for (Component* c : list) {
+        if (!c->activeNotified_ || !c->started_ || c->dying_) continue;
+        f(*c);
     }
 }
 
@@ -573,7 +605,7 @@ void World::RunFrame(double realSeconds, bool render) {
             RunPendingStarts();
             t.inFixedStep = true;
             t.deltaTime = t.fixedDeltaTime;
-            ForEachRunningComponent([](Component& c) { c.PhysicsStep(); });
+            ForEachRunningComponent(kHookPhysicsStep, [](Component& c) { c.PhysicsStep(); });
             for (auto& s : subsystems_) s->FixedStep(*this, t.fixedDeltaTime);
             t.fixedTime += t.fixedDeltaTime;
             t.inFixedStep = false;
@@ -583,14 +615,14 @@ void World::RunFrame(double realSeconds, bool render) {
 
         // 4. Frame steps (start hooks first for components that have not started).
         RunPendingStarts();
-        ForEachRunningComponent([](Component& c) { c.Update(); });
+        ForEachRunningComponent(kHookUpdate, [](Component& c) { c.Update(); });
         // 5. Resumable sequences, then delayed calls, that are due.
         sequences_->RunDue();
         invokes_->RunDue(errors_);
         // 6. Navigation agents move their transforms.
         for (auto& s : subsystems_) s->UpdateAgents(*this, t.deltaTime);
         // 7. Late frame steps.
-        ForEachRunningComponent([](Component& c) { c.LateUpdate(); });
+        ForEachRunningComponent(kHookLateUpdate, [](Component& c) { c.LateUpdate(); });
         // 8. Deferred destroys, then a requested scene change.
         FlushDestroys();
         Compact();

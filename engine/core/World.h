@@ -162,7 +162,10 @@ private:
     void ActivateComponent(Component& c);
     void DeactivateComponent(Component& c);
     void RunPendingStarts();
-    template <class F> void ForEachRunningComponent(F&& f);
+    /// Calls `f` for every running component whose type has `hook`, in visiting order.
+    template <class F> void ForEachRunningComponent(std::uint32_t hook, F&& f);
+    void RebuildStageLists();
+    void MarkDying(GameObject& top);
     void FlushDestroys();
     void ChangeScene(const std::string& name, LoadResult* result);
     void Compact();
@@ -195,6 +198,10 @@ private:
     bool quitRequested_ = false;
     bool quitDone_ = false;
     int orderDirty_ = 0;  ///< dead entries in the order lists, compacted at the flush
+    /// Components with a physics-step, frame-step or late-step hook, in visiting order;
+    /// rebuilt at the start of a stage after objects or components came or went.
+    std::vector<Component*> stageLists_[3];
+    bool stageListsDirty_ = true;
 };
 
 /// Shortcuts for game code.
