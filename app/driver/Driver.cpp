@@ -96,11 +96,11 @@ engine::GameObject& ObjectAt(engine::World& w, const std::string& cmd, const std
 }
 
 /// "Class" or "Class[n]" on an object.
-engine::Component& ComponentOn(engine::GameObject& o, const std::string& cmd, const std::string& spec, engine::World& w) {
-    auto [name, index] = engine::SplitPathPart(spec);
+engine::Component& ComponentOn(engine::GameObject& o, const std::string& cmd, const std::string& target, engine::World& w) {
+    auto [name, index] = engine::SplitPathPart(target);
     if (!engine::Types().Find(name)) Fail(fmt::format("{}: unknown component \"{}\"", cmd, std::string(name)));
     engine::Component* c = name == "Transform" ? &o.transform() : o.FindComponent(name, index);
-    if (!c) Fail(fmt::format("{}: \"{}\" has no {}", cmd, w.PathOf(o), spec));
+    if (!c) Fail(fmt::format("{}: \"{}\" has no {}", cmd, w.PathOf(o), target));
     return *c;
 }
 
@@ -109,16 +109,16 @@ json RefJson(engine::World& w, engine::GameObject& o) {
 }
 
 engine::ObjectResolver DriverResolver(engine::World& w, const std::string& cmd) {
-    return [&w, cmd](const json& spec, engine::GameObject*& out, std::string& err) {
+    return [&w, cmd](const json& target, engine::GameObject*& out, std::string& err) {
         try {
-            if (spec.is_object() && spec.contains("id")) {
-                if (!spec["id"].is_number_unsigned()) { err = "\"id\" must be a non-negative integer"; return false; }
-                out = w.Resolve(engine::Handle::Unpack(spec["id"].get<std::uint64_t>()));
-                if (!out) { err = fmt::format("object #{} no longer exists", spec["id"].get<std::uint64_t>()); return false; }
+            if (target.is_object() && target.contains("id")) {
+                if (!target["id"].is_number_unsigned()) { err = "\"id\" must be a non-negative integer"; return false; }
+                out = w.Resolve(engine::Handle::Unpack(target["id"].get<std::uint64_t>()));
+                if (!out) { err = fmt::format("object #{} no longer exists", target["id"].get<std::uint64_t>()); return false; }
                 return true;
             }
-            std::string path = spec.is_string() ? spec.get<std::string>()
-                               : spec.is_object() && spec.contains("path") && spec["path"].is_string() ? spec["path"].get<std::string>()
+            std::string path = target.is_string() ? target.get<std::string>()
+                               : target.is_object() && target.contains("path") && target["path"].is_string() ? target["path"].get<std::string>()
                                                                                                      : "";
             if (path.empty()) { err = "expected {\"id\":n}, {\"path\":...} or a path"; return false; }
             out = &ObjectAt(w, cmd, path);

@@ -74,8 +74,8 @@ public:
             if (!c) continue;
             Value v;
             std::string why;
-            ObjectResolver resolve = [&](const json& spec, GameObject*& out, std::string& err) {
-                return Resolve(spec, out, err);
+            ObjectResolver resolve = [&](const json& target, GameObject*& out, std::string& err) {
+                return Resolve(target, out, err);
             };
             if (!JsonToValue(p.value, p.field->type, v, why, resolve)) {
                 Error(p.objectPath, c->type().name + "." + p.field->name, why);
@@ -98,12 +98,12 @@ private:
         r_.errors.push_back({file_, objectPath.empty() ? "-" : objectPath, field.empty() ? "-" : field, msg});
     }
 
-    bool Resolve(const json& spec, GameObject*& out, std::string& err) {
+    bool Resolve(const json& target, GameObject*& out, std::string& err) {
         std::string path;
-        if (spec.is_string()) path = spec.get<std::string>();
-        else if (spec.is_object() && spec.contains("path") && spec["path"].is_string()) path = spec["path"].get<std::string>();
+        if (target.is_string()) path = target.get<std::string>();
+        else if (target.is_object() && target.contains("path") && target["path"].is_string()) path = target["path"].get<std::string>();
         else {
-            err = fmt::format("expected a path to an object, got {}", spec.dump());
+            err = fmt::format("expected a path to an object, got {}", target.dump());
             return false;
         }
         if (context.templateRoot) {

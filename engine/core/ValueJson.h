@@ -14,9 +14,9 @@ namespace engine {
 class GameObject;
 class World;
 
-/// Turns a reference spec (a path string, or {"path":..} / {"id":..}) into an object.
+/// Turns a reference (a path string, or {"path":..} / {"id":..}) into an object.
 /// Returns false with a message when it names nothing.
-using ObjectResolver = std::function<bool(const nlohmann::json& spec, GameObject*& out, std::string& error)>;
+using ObjectResolver = std::function<bool(const nlohmann::json& target, GameObject*& out, std::string& error)>;
 
 bool JsonToValue(const nlohmann::json& j, const FieldType& type, Value& out, std::string& error,
                  const ObjectResolver& resolve);
