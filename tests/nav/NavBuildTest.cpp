@@ -106,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                      g.AddMesh(m);
                  },
                  "vertex 1 is not a finite position"},
+        BadBuild{"TooTall",
+                 [](NavGeometry& g, NavBuildSettings&) {
+                     g.AddBox("mast", {0, 1000, 0}, {0.5f, 1000, 0.5f}, {}, NavSurface::Blocker);
+                 },
+                 "m tall"},
         BadBuild{"TileTooLarge", [](NavGeometry&, NavBuildSettings& s) { s.tileSize = 250; }, "tileSize 250"},
         BadBuild{"ZeroCell", [](NavGeometry&, NavBuildSettings& s) { s.cellSize = 0; }, "cellSize"},
         BadBuild{"AgentTooShort", [](NavGeometry&, NavBuildSettings& s) { s.agentHeight = 0.3f; }, "agentHeight"},

@@ -311,6 +311,12 @@ std::string BuildNavMesh(const NavGeometry& geometry, const NavBuildSettings& s,
         return fmt::format("the level ({:.0f} x {:.0f} m) needs {:.0f} tiles; raise tileSize or cellSize",
                            soup.bmax[0] - soup.bmin[0], soup.bmax[2] - soup.bmin[2], tilesX * tilesZ);
     }
+    // Span heights are 13-bit cell counts; anything above would be clipped away unseen.
+    const double cellsY = std::ceil((soup.bmax[1] + s.agentHeight - soup.bmin[1]) / s.cellHeight);
+    if (cellsY > double(RC_SPAN_MAX_HEIGHT)) {
+        return fmt::format("the level is {:.0f} m tall, more than {} cells of cellHeight {}; raise cellHeight",
+                           soup.bmax[1] - soup.bmin[1], RC_SPAN_MAX_HEIGHT, s.cellHeight);
+    }
     g.tilesX = int(tilesX);
     g.tilesZ = int(tilesZ);
     stats.tilesX = g.tilesX;
