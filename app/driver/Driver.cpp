@@ -1,6 +1,7 @@
 #include "app/driver/Driver.h"
 
 #include <cmath>
+#include <fstream>
 #include <fmt/format.h>
 #include <istream>
 #include <ostream>
@@ -417,6 +418,19 @@ void Driver::Register() {
     };
     c["review"] = [](Args j) { ArgReader a("review", j, {}); return Ok({{"requests", 0}}); };
     c["browser"] = [](Args j) { ArgReader a("browser", j, {}); return Ok({{"opened", json::array()}}); };
+
+    // ---- the process ----
+    c["memory"] = [](Args j) {
+        ArgReader a("memory", j, {});
+        // Resident memory now and at its peak, from the kernel's own accounting.
+        std::ifstream status("/proc/self/status");
+        long rss = -1, peak = -1;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmRSS:", 0) == 0) rss = std::stol(line.substr(6));
+            if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
+        }
+        return Ok({{"rss_kib", rss}, {"peak_kib", peak}});
+    };
 
     // ---- pictures ----
     c["screenshot"] = [](Args j) -> json {
