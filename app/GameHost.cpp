@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/SceneLoader.h"
+#include "engine/prefs/Prefs.h"
 
 namespace app {
 
@@ -27,6 +28,7 @@ GameHost::OpenOutcome GameHost::Open(const std::string& contentDir, const std::s
         return out;
     }
     if (opened.status == engine::PreferencesStore::OpenResult::Recovered) out.notice = "preferences: " + opened.message;
+    engine::SetActivePreferences(&prefs_);
     out.ok = true;
     return out;
 }
@@ -54,6 +56,7 @@ void GameHost::Close() {
     Quit();
     world_.reset();
     prefs_.Close();
+    engine::SetActivePreferences(nullptr);
 }
 
 }  // namespace app

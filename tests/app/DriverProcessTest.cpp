@@ -64,6 +64,8 @@ struct FlagCase {
     std::string errContains;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+
 class CommandLineTest : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(CommandLineTest, ExitsAsDocumented) {

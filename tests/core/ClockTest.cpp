@@ -13,6 +13,8 @@ struct StepCase {
     double gameTime;   ///< game seconds in all
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 class FixedStepTest : public WorldFixture, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(FixedStepTest, CountsStepsAndTime) {

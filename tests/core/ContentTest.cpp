@@ -86,6 +86,8 @@ struct BrokenCase {
     std::string expected;      ///< the first error
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
 class BrokenContentTest : public WorldFixture, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenContentTest, IsReportedWithFileObjectAndField) {

@@ -44,6 +44,8 @@ bool Is(const Probe& p, const char* name, const std::string& hook, const char* w
     return p.gameObject().name == name && hook == wanted;
 }
 
+void PrintTo(const LifecycleCase& c, std::ostream* os) { *os << c.name; }
+
 const LifecycleCase kCases[] = {
     {"CreatedActive", kOneProbe, [](WorldFixture& f) { f.Step(); },
      Concat({{"A.SetUp", "A.OnActivate"}, kFrame})},

@@ -38,6 +38,8 @@ struct WaitCase {
     int framesDone;    ///< done after this many (0: never within 100)
 };
 
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
 class WaitTest : public SequenceTest, public ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(WaitTest, ResumesOnItsClock) {
@@ -99,6 +101,8 @@ struct StopCase {
     const char* name;
     std::function<void(WorldFixture&, Probe&)> stop;
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class StopTest : public SequenceTest, public ::testing::WithParamInterface<StopCase> {};
 
