@@ -21,12 +21,6 @@ namespace {
 
 using namespace engine;
 
-const bool kContext = [] {
-    const char* lp = std::getenv("LP_NUM_THREADS");
-    benchmark::AddCustomContext("LP_NUM_THREADS", lp ? lp : "unset (one per core)");
-    benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
-    return true;
-}();
 
 double ResidentMiB() {
     std::ifstream statm("/proc/self/statm");
@@ -59,11 +53,21 @@ Shared& Gl() {
         if (!rr) { r.error = rr.error; return r; }
         r.display = std::move(d.display);
         r.renderer = std::move(rr.renderer);
-        benchmark::AddCustomContext("gl", r.display->GlDescription());
         return r;
     }();
+    // Start-up runs open displays of their own.
+    if (s.display) s.display->MakeCurrent();
     return s;
 }
+
+const bool kContext = [] {
+    const char* lp = std::getenv("LP_NUM_THREADS");
+    benchmark::AddCustomContext("LP_NUM_THREADS", lp ? lp : "unset (one per core)");
+    benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
+    Shared& gl = Gl();
+    benchmark::AddCustomContext("gl", gl.display ? gl.display->GlDescription() : gl.error);
+    return true;
+}();
 
 // Process start to the first rendered frame read back, for a fresh display each time.
 void BM_StartupToFirstFrame(benchmark::State& state) {
@@ -97,11 +101,12 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The full frame: shadows, scene, outlines, particles, post; the scene animates between frames.
-void SceneFrame(benchmark::State& state, bool defeat) {
+void SceneFrame(benchmark::State& state, bool defeat, float renderScale = 1) {
     Shared& gl = Gl();
     if (!gl.renderer) { state.SkipWithError(gl.error.c_str()); return; }
     sample::SampleScene scene(gl.renderer->Primitives(), {});
     scene.SetDefeatLook(defeat);
+    scene.Frame().renderScale = renderScale;
     PixelSize size = gl.display->DrawableSize();
     float t = 0.1f;
     for (auto _ : state) {
@@ -118,16 +123,19 @@ void SceneFrame(benchmark::State& state, bool defeat) {
     state.counters["items"] = st.itemsSubmitted;
     state.counters["items_drawn"] = st.itemsDrawn;
     state.counters["particles"] = st.particles;
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["resident_MiB"] = ResidentMiB();
     state.counters["mesh_KiB"] = static_cast<double>(st.meshBytes) / 1024.0;
     state.counters["targets_MiB"] = static_cast<double>(st.targetBytes) / (1024.0 * 1024.0);
     state.counters["streams_KiB"] = static_cast<double>(st.streamBytes) / 1024.0;
 }
 void BM_SceneFrame(benchmark::State& state) { SceneFrame(state, false); }
+// The same at half resolution inside, scaled up by the final pass.
+void BM_SceneFrameHalfScale(benchmark::State& state) { SceneFrame(state, false, 0.5f); }
 void BM_SceneFrameDefeatLook(benchmark::State& state) { SceneFrame(state, true); }
-BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SceneFrameDefeatLook)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Wall time: the frame is done when llvmpipe's threads are, not when the caller's CPU is.
+BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SceneFrameDefeatLook)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SceneFrameHalfScale)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Plain GL, the same items: one draw call and one uniform upload per item, one lit shader,
 // no shadows, no particles, no post. What the batching saves is the ratio to BM_SceneFrame.
@@ -228,6 +236,6 @@ void BM_RawGlOneCallPerItem(benchmark::State& state) {
     glDeleteProgram(prog);
     glBindVertexArray(0);
 }
-BENCHMARK(BM_RawGlOneCallPerItem)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawGlOneCallPerItem)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

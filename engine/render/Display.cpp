@@ -118,6 +118,11 @@ Display::~Display() {
 
 void Display::Swap() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
 
+bool Display::MakeCurrent() {
+    return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_),
+                              static_cast<SDL_GLContext>(context_)) == 0;
+}
+
 PixelSize Display::DrawableSize() const {
     PixelSize s;
     SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &s.width, &s.height);

@@ -49,6 +49,9 @@ public:
 
     /// Presents the back buffer. Read the frame back (Renderer::ReadFrame) before this.
     void Swap();
+    /// Makes this display's GL context current on the calling thread again (after another
+    /// display was opened, say). Returns false when SDL refused.
+    bool MakeCurrent();
 
     /// Size of the GL drawable in pixels (larger than the window on high-DPI screens).
     PixelSize DrawableSize() const;

@@ -311,8 +311,9 @@ void Renderer::Impl::EnsureTargets(PixelSize size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     auto texels = [](PixelSize s) { return static_cast<std::size_t>(s.width) * s.height; };
     std::size_t shadowTexels = static_cast<std::size_t>(options.shadowMapSize) * options.shadowMapSize;
-    stats.targetBytes = texels(size) * (4 + 4) + texels(Half(size)) * 4 +
-                        2 * texels(Quarter(size)) * 4 + shadowTexels * 4;
+    // Half-float colour (8 bytes), depth-stencil (4), the blur chain, the shadow map (4).
+    stats.targetBytes = texels(size) * (8 + 4) + texels(Half(size)) * 8 +
+                        2 * texels(Quarter(size)) * 8 + shadowTexels * 4;
 }
 
 void Renderer::Impl::Release() {
