@@ -25,7 +25,6 @@ MeshData Swept(float r, float halfSpan, int segments, int rings) {
     MeshData m;
     // Rows from the top pole to the bottom pole; the equator row appears twice when there
     // is a band, once at each hemisphere's centre height.
-    struct Row { float y, radius; Vec3 normalScale; float ny; };
     std::vector<std::pair<float, float>> rows;  // (polar angle from +Y, centre offset)
     for (int i = 0; i <= rings; ++i) rows.push_back({kPi * 0.5f * i / rings, halfSpan});
     for (int i = (halfSpan > 0 ? 0 : 1); i <= rings; ++i)

@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -317,6 +318,9 @@ void Renderer::Impl::EnsureTargets(PixelSize size) {
 }
 
 void Renderer::Impl::Release() {
+    // Without a current context (the display closed first) GL calls would abort; the
+    // driver already freed everything with the context.
+    if (!SDL_GL_GetCurrentContext()) return;
     DestroyTargets();
     for (MeshSlot& m : meshes)
         if (m.alive) {
@@ -548,8 +552,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     m.opaque.clear();
     m.blended.clear();
     m.casters.clear();
-    std::vector<std::uint32_t> blendedItems, casterItems;
-    blendedItems.reserve(16);
+    std::vector<std::uint32_t> casterItems;
     const Vec3 fwd = cam.Forward();
     std::vector<std::pair<float, std::uint32_t>> blendOrder;
     for (std::uint32_t i = 0; i < f.items.size(); ++i) {

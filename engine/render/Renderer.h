@@ -1,6 +1,7 @@
 #pragma once
 // The forward renderer. Needs the GL context of a Display to be current on the calling
-// thread for its whole life; every call is made from that thread.
+// thread for its whole life; every call is made from that thread. Destroy it before the
+// Display; if the Display goes first, the destructor frees nothing (the context took it all).
 //
 // Order of one frame: Render(frame) draws shadows, the 3D pass, particles and the
 // post-processing into the display's back buffer, then runs the overlay callback (UI);

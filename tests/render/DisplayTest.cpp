@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/render/Display.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 namespace {
@@ -70,6 +71,21 @@ TEST(Display, HeadlessWinsOverAVideoDriverLeftInTheEnvironment) {
     if (!r && r.error.find("OpenGL") != std::string::npos) GTEST_SKIP() << r.error;
     ASSERT_TRUE(r) << r.error;
     EXPECT_EQ(r.display->DrawableSize(), (PixelSize{320, 200}));
+}
+
+TEST(Display, ARendererOutlivingItsDisplayIsDestroyedSafely) {
+    DisplayOptions o;
+    o.headless = true;
+    o.width = 64;
+    o.height = 64;
+    DisplayOpenResult d = Display::Open(o);
+    if (!d) GTEST_SKIP() << "no GL context: " << d.error;
+    RendererCreateResult r = Renderer::Create({.shadowMapSize = 256});
+    ASSERT_TRUE(r) << r.error;
+    r.renderer->Render(FrameDesc{}, d.display->DrawableSize());
+    d.display.reset();
+    r.renderer.reset();  // must not call GL without a context
+    SUCCEED();
 }
 
 }  // namespace
