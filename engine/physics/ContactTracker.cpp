@@ -1,45 +1,21 @@
 #include "engine/physics/ContactTracker.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace engine {
 
-void ContactTracker::Clear() {
-    touches_.clear();
-    order_.clear();
-    previous_.clear();
-    current_.clear();
-}
-
 void ContactTracker::Begin() {
-    touches_.clear();
-    order_.clear();
+    open_.clear();
+    keys_.clear();
 }
 
 void ContactTracker::Open(const Side& s0, const Side& s1, bool trigger) {
-    Touch& t = touches_.emplace_back();
-    t.swapped = s1.key() < s0.key();
-    t.a = t.swapped ? s1 : s0;
-    t.b = t.swapped ? s0 : s1;
-    t.trigger = trigger;
-}
-
-void ContactTracker::AddPoint(const RawPoint& p) {
-    assert(!touches_.empty());
-    Touch& t = touches_.back();
-    if (t.pointCount >= ContactEvent::kMaxPoints) return;
-    ContactPoint& c = t.points[t.pointCount++];
-    // Points are reported on B's surface with the normal pointing from B toward A.
-    c.point = t.swapped ? p.onSide0 : p.onSide1;
-    c.normal = t.swapped ? -p.normalToSide0 : p.normalToSide0;
-    c.separation = p.separation;
-}
-
-void ContactTracker::AppendEvent(std::vector<ContactEvent>& out, ContactEventType type, const Side& a,
-                                 const Side& b, const Touch* touch) {
-    ContactEvent& e = out.emplace_back();
-    e.type = type;
+    const bool swapped = s1.key() < s0.key();
+    const Side& a = swapped ? s1 : s0;
+    const Side& b = swapped ? s0 : s1;
+    keys_.push_back({a.key(), b.key(), static_cast<std::uint32_t>(open_.size()), swapped});
+    ContactEvent& e = open_.emplace_back();
+    e.type = trigger ? ContactEventType::TriggerStay : ContactEventType::CollisionStay;
     e.bodyA = a.body;
     e.bodyB = b.body;
     e.shapeA = a.shape;
@@ -48,70 +24,52 @@ void ContactTracker::AppendEvent(std::vector<ContactEvent>& out, ContactEventTyp
     e.bodyTagB = b.bodyTag;
     e.shapeTagA = a.shapeTag;
     e.shapeTagB = b.shapeTag;
-    if (touch) {
-        e.relativeVelocity = a.velocity - b.velocity;
-        e.pointCount = touch->pointCount;
-        e.points = touch->points;
-    }
+    e.relativeVelocity = a.velocity - b.velocity;
 }
 
-void ContactTracker::Finish(std::vector<ContactEvent>& out) {
-    order_.resize(touches_.size());
-    for (std::uint32_t i = 0; i < touches_.size(); ++i)
-        order_[i] = {touches_[i].a.key(), touches_[i].b.key(), i};
+void ContactTracker::Finish() {
     // The index breaks ties, so repeats of one pair merge in the order they were reported.
-    std::sort(order_.begin(), order_.end(), [](const Order& l, const Order& r) {
-        if (l.keyA != r.keyA) return l.keyA < r.keyA;
-        if (l.keyB != r.keyB) return l.keyB < r.keyB;
+    std::sort(keys_.begin(), keys_.end(), [](const Key& l, const Key& r) {
+        if (l.a != r.a) return l.a < r.a;
+        if (l.b != r.b) return l.b < r.b;
         return l.index < r.index;
     });
-
-    // Merge repeats into the first touch of each pair.
     std::size_t unique = 0;
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        if (unique > 0 && order_[unique - 1].keyA == order_[i].keyA && order_[unique - 1].keyB == order_[i].keyB) {
-            Touch& into = touches_[order_[unique - 1].index];
-            const Touch& from = touches_[order_[i].index];
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        if (unique > 0 && keys_[unique - 1].a == keys_[i].a && keys_[unique - 1].b == keys_[i].b) {
+            ContactEvent& into = open_[keys_[unique - 1].index];
+            const ContactEvent& from = open_[keys_[i].index];
             for (std::uint8_t p = 0; p < from.pointCount && into.pointCount < ContactEvent::kMaxPoints; ++p)
                 into.points[into.pointCount++] = from.points[p];
             continue;
         }
-        order_[unique++] = order_[i];
+        keys_[unique++] = keys_[i];
     }
-    order_.resize(unique);
+    keys_.resize(unique);
 
-    current_.clear();
-    current_.reserve(order_.size());
-    auto less = [](std::uint64_t la, std::uint64_t lb, std::uint64_t ra, std::uint64_t rb) {
-        return la != ra ? la < ra : lb < rb;
-    };
+    // Walk the previous and the new set together, both in key order.
+    spare_.clear();
+    spareActive_.clear();
     std::size_t i = 0, j = 0;
-    while (i < previous_.size() || j < order_.size()) {
-        const bool takePrev =
-            j == order_.size() ||
-            (i < previous_.size() && less(previous_[i].keyA, previous_[i].keyB, order_[j].keyA, order_[j].keyB));
-        const bool takeCur =
-            i == previous_.size() ||
-            (j < order_.size() && less(order_[j].keyA, order_[j].keyB, previous_[i].keyA, previous_[i].keyB));
-        if (takePrev) {
-            const Active& p = previous_[i++];
-            AppendEvent(out, p.trigger ? ContactEventType::TriggerExit : ContactEventType::CollisionExit, p.a, p.b,
-                        nullptr);
+    while (i < active_.size() || j < keys_.size()) {
+        const bool prevOnly = j == keys_.size() || (i < active_.size() && Less(active_[i], keys_[j]));
+        if (prevOnly) {
+            ContactEvent& e = spare_.emplace_back(events_[active_[i++].index]);
+            e.type = e.isTrigger() ? ContactEventType::TriggerExit : ContactEventType::CollisionExit;
+            e.relativeVelocity = {};
+            e.pointCount = 0;
             continue;
         }
-        const Touch& t = touches_[order_[j].index];
-        ContactEventType type;
-        if (takeCur) {
-            type = t.trigger ? ContactEventType::TriggerEnter : ContactEventType::CollisionEnter;
-        } else {
-            type = t.trigger ? ContactEventType::TriggerStay : ContactEventType::CollisionStay;
-            ++i;
-        }
-        ++j;
-        AppendEvent(out, type, t.a, t.b, &t);
-        current_.push_back({t.a, t.b, t.trigger, t.a.key(), t.b.key()});
+        const bool newOnly = i == active_.size() || Less(keys_[j], active_[i]);
+        if (!newOnly) ++i;
+        const Key& k = keys_[j++];
+        ContactEvent& e = spare_.emplace_back(open_[k.index]);
+        if (newOnly)
+            e.type = e.isTrigger() ? ContactEventType::TriggerEnter : ContactEventType::CollisionEnter;
+        spareActive_.push_back({k.a, k.b, static_cast<std::uint32_t>(spare_.size() - 1), k.swapped});
     }
-    previous_.swap(current_);
+    events_.swap(spare_);
+    active_.swap(spareActive_);
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 // so a removed shape's pair simply goes missing from the next set and comes out as an exit,
 // and a new shape in a reused slot can never be mistaken for the old one.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -28,11 +29,8 @@ public:
     struct RawPoint {
         Vec3 onSide0, onSide1;  ///< world, metres
         Vec3 normalToSide0;     ///< unit, from side 1 toward side 0
-        float separation = 0;   ///< metres, negative = overlapping
+        float separation;       ///< metres, negative = overlapping
     };
-
-    /// Forgets the previous set (no exits will be reported for it).
-    void Clear();
 
     /// Starts collecting the set for a new step.
     void Begin();
@@ -40,38 +38,37 @@ public:
     /// given either way round and may repeat (several manifolds for one shape pair): Finish
     /// merges repeats, keeping the first ContactEvent::kMaxPoints points.
     void Open(const Side& s0, const Side& s1, bool trigger);
-    void AddPoint(const RawPoint& p);
-    /// Compares the collected set with the previous one and appends the events, ordered by
-    /// (A's body serial, A's shape serial, B's body serial, B's shape serial).
-    void Finish(std::vector<ContactEvent>& out);
+    void AddPoint(const RawPoint& p) {
+        ContactEvent& e = open_.back();
+        if (e.pointCount >= ContactEvent::kMaxPoints) return;
+        // Points are reported on B's surface with the normal pointing from B toward A.
+        ContactPoint& c = e.points[e.pointCount++];
+        const bool swapped = keys_.back().swapped;
+        c.point = swapped ? p.onSide0 : p.onSide1;
+        c.normal = swapped ? -p.normalToSide0 : p.normalToSide0;
+        c.separation = p.separation;
+    }
+    /// Compares the collected set with the previous one and makes this step's events,
+    /// ordered by (A's body serial, A's shape serial, B's body serial, B's shape serial).
+    void Finish();
 
+    /// The events made by the last Finish. Valid until the next Finish.
+    std::span<const ContactEvent> Events() const { return events_; }
     /// Pairs touching after the last Finish.
-    std::size_t ActivePairs() const { return previous_.size(); }
+    std::size_t ActivePairs() const { return active_.size(); }
 
 private:
-    struct Touch {
-        Side a, b;
-        bool trigger = false;
-        bool swapped = false;  ///< the caller's side 0 is b
-        std::uint8_t pointCount = 0;
-        std::array<ContactPoint, ContactEvent::kMaxPoints> points{};
+    struct Key {
+        std::uint64_t a, b;
+        std::uint32_t index;  ///< into open_ while collecting, into events_ once active
+        bool swapped;         ///< the caller's side 0 is B
     };
-    struct Order {
-        std::uint64_t keyA, keyB;
-        std::uint32_t index;
-    };
-    struct Active {
-        Side a, b;
-        bool trigger;
-        std::uint64_t keyA, keyB;
-    };
+    static bool Less(const Key& l, const Key& r) { return l.a != r.a ? l.a < r.a : l.b < r.b; }
 
-    static void AppendEvent(std::vector<ContactEvent>& out, ContactEventType type, const Side& a,
-                            const Side& b, const Touch* touch);
-
-    std::vector<Touch> touches_;
-    std::vector<Order> order_;
-    std::vector<Active> previous_, current_;
+    std::vector<ContactEvent> open_;  ///< one per Open, A and B already in order
+    std::vector<Key> keys_;
+    std::vector<ContactEvent> events_, spare_;
+    std::vector<Key> active_, spareActive_;  ///< the touching pairs among events_, in order
 };
 
 }  // namespace engine

@@ -204,6 +204,28 @@ void ParticleRopeSim::Step(PhysicsWorld& world, float dt) {
     if (pin1) positions_[n] = end1;
     auto weight = [&](int i) { return (i == 0 && pin0) || (i == n && pin1) ? 0.0f : 1.0f; };
 
+    // Long-range limits: particle i is never further from an attached end than the rope
+    // between them, which keeps a long chain from stretching under a heavy end. Applied
+    // before the passes (it does the bulk of the work after a fast move) and after them (so
+    // the limit holds exactly).
+    auto limitReach = [&] {
+        for (int i = 1; i < n; ++i) {
+            if (pin0) {
+                const float reach = rest * static_cast<float>(i);
+                const Vec3 d = positions_[i] - end0;
+                const float len2 = d.lengthSquared();
+                if (len2 > reach * reach) positions_[i] = end0 + d * (reach / std::sqrt(len2));
+            }
+            if (pin1) {
+                const float reach = rest * static_cast<float>(n - i);
+                const Vec3 d = positions_[i] - end1;
+                const float len2 = d.lengthSquared();
+                if (len2 > reach * reach) positions_[i] = end1 + d * (reach / std::sqrt(len2));
+            }
+        }
+    };
+    limitReach();
+
     // Per-pass share so that `iterations` passes together remove `stiffness` of the stretch.
     const float k = stiffness_ >= 1.0f ? 1.0f
                                        : 1.0f - std::pow(1.0f - stiffness_, 1.0f / static_cast<float>(iterations_));
@@ -214,31 +236,17 @@ void ParticleRopeSim::Step(PhysicsWorld& world, float dt) {
             const int i = forward ? s : n - 1 - s;
             const int j = i + 1;
             const Vec3 d = positions_[j] - positions_[i];
-            const float len = d.length();
-            if (len <= rest || len < 1e-9f) continue;
+            const float len2 = d.lengthSquared();
+            if (len2 <= rest * rest) continue;  // slack: a rope does not push
+            const float len = std::sqrt(len2);
             const float wi = weight(i), wj = weight(j);
             if (wi + wj == 0.0f) continue;
             const Vec3 corr = d * (k * (len - rest) / (len * (wi + wj)));
             positions_[i] += corr * wi;
             positions_[j] -= corr * wj;
         }
-        // Long-range limits: particle i is never further from an attached end than the rope
-        // between them, which keeps a long chain from stretching under a heavy end.
-        for (int i = 1; i < n; ++i) {
-            if (pin0) {
-                const float reach = rest * static_cast<float>(i);
-                const Vec3 d = positions_[i] - end0;
-                const float len = d.length();
-                if (len > reach) positions_[i] = end0 + d * (reach / len);
-            }
-            if (pin1) {
-                const float reach = rest * static_cast<float>(n - i);
-                const Vec3 d = positions_[i] - end1;
-                const float len = d.length();
-                if (len > reach) positions_[i] = end1 + d * (reach / len);
-            }
-        }
     }
+    limitReach();
 
     if (useFloor_) {
         for (int i = 0; i <= n; ++i) {

@@ -94,7 +94,6 @@ struct PhysicsWorld::Impl {
         std::vector<std::uint32_t> solidChildren;    ///< shape slot of each solid compound child
         std::vector<std::uint32_t> triggerChildren;  ///< same for the trigger object
         std::vector<std::uint32_t> joints;           ///< joint slots touching this body
-        Vec3 preStepVelocity;
         /// Kinematic bodies: where MoveKinematic asked to be by the end of the next step.
         bool hasTarget = false;
         btTransform target = btTransform::getIdentity();
@@ -142,8 +141,15 @@ struct PhysicsWorld::Impl {
     std::uint32_t nextBodySerial = 1, nextShapeSerial = 1;
     std::size_t liveBodies = 0;
 
+    // What contact events say about each body object, two entries per body slot (solid, then
+    // trigger object), kept ready so that collecting contacts after a step reads one small
+    // record per side instead of walking the body and shape slots. `velocity` is written
+    // just before each step. For an object of several shapes the shape fields are those of
+    // its first child, and multiShape is set.
+    std::vector<ContactTracker::Side> sides;
+    std::vector<std::uint8_t> multiShape;
     ContactTracker tracker;
-    std::vector<ContactEvent> events;
+    bool eventsValid = false;  ///< the last Step ran (a Step of no time reports nothing)
 
     Impl();
     ~Impl();
@@ -172,9 +178,9 @@ struct PhysicsWorld::Impl {
     std::uint32_t ShapeAt(const btCollisionObject* o, int index) const {
         const BodySlot& b = bodies[static_cast<std::uint32_t>(o->getUserIndex())];
         const auto& list = o->getUserIndex2() == kTriggerObject ? b.triggerChildren : b.solidChildren;
-        if (list.empty()) return kNone;
-        const std::size_t i = index >= 0 && static_cast<std::size_t>(index) < list.size() ? index : 0;
-        return list[i];
+        const std::size_t n = list.size();
+        if (n == 0) return kNone;
+        return list[index >= 0 && static_cast<std::size_t>(index) < n ? static_cast<std::size_t>(index) : 0];
     }
 
     bool PairAllowed(const btCollisionObject* o0, const btCollisionObject* o1) const;
@@ -196,6 +202,7 @@ struct PhysicsWorld::Impl {
     void Rebuild(std::uint32_t slot);
     void WakeTouching(std::uint32_t slot);
     void SyncTrigger(BodySlot& b);
+    void RefreshSides(std::uint32_t slot);
     void SetMoving(std::uint32_t slot, bool on);
     void DestroyJointSlot(std::uint32_t slot);
     void ApplyPendingRefilters();
@@ -395,6 +402,7 @@ void PhysicsWorld::Impl::BuildShapes(BodySlot& b) {
     b.rb->setCollisionShape(solidShape);
     b.solidCompound = std::move(solid);
 
+    RefreshSides(static_cast<std::uint32_t>(b.rb->getUserIndex()));
     if (b.triggerChildren.empty()) {
         b.triggerObject.reset();
         b.triggerCompound.reset();
@@ -440,7 +448,8 @@ void PhysicsWorld::Impl::ApplyType(BodySlot& b) {
         rb.setLinearVelocity(btVector3(0, 0, 0));
         rb.setAngularVelocity(btVector3(0, 0, 0));
         rb.setInterpolationWorldTransform(rb.getWorldTransform());
-        b.preStepVelocity = {};
+        const auto slot = static_cast<std::uint32_t>(rb.getUserIndex());
+        sides[2 * slot].velocity = sides[2 * slot + 1].velocity = {};
     }
     ApplyFreezeRotation(b);
     rb.updateInertiaTensor();
@@ -557,6 +566,25 @@ void PhysicsWorld::Impl::SyncTrigger(BodySlot& b) {
     if (b.triggerObject) b.triggerObject->setWorldTransform(b.rb->getWorldTransform());
 }
 
+void PhysicsWorld::Impl::RefreshSides(std::uint32_t slot) {
+    if (sides.size() < 2 * bodies.size()) {
+        sides.resize(2 * bodies.size());
+        multiShape.resize(2 * bodies.size());
+    }
+    const BodySlot& b = bodies[slot];
+    for (int kind : {kSolidObject, kTriggerObject}) {
+        const auto& list = kind == kTriggerObject ? b.triggerChildren : b.solidChildren;
+        ContactTracker::Side& side = sides[2 * slot + kind];
+        side.body = IdOf(slot);
+        side.bodyTag = b.userTag;
+        side.bodySerial = b.serial;
+        side.shape = list.empty() ? ShapeId{} : ShapeIdOf(list[0]);
+        side.shapeTag = list.empty() ? 0 : shapes[list[0]].userTag;
+        side.shapeSerial = list.empty() ? 0 : shapes[list[0]].serial;
+        multiShape[2 * slot + kind] = list.size() > 1;
+    }
+}
+
 void PhysicsWorld::Impl::SetMoving(std::uint32_t slot, bool on) {
     auto it = std::find(moving.begin(), moving.end(), slot);
     if (on && it == moving.end()) moving.push_back(slot);
@@ -618,10 +646,10 @@ void PhysicsWorld::Impl::PreTick(btDynamicsWorld* w, btScalar dt) {
                 rb.setLinearVelocity(v);
                 rb.setAngularVelocity(av);
             }
-            b.preStepVelocity = Ours(rb.getLinearVelocity());
+            self->sides[2 * slot].velocity = self->sides[2 * slot + 1].velocity = Ours(rb.getLinearVelocity());
             continue;
         }
-        b.preStepVelocity = Ours(rb.getLinearVelocity());
+        self->sides[2 * slot].velocity = self->sides[2 * slot + 1].velocity = Ours(rb.getLinearVelocity());
         if (!rb.isActive()) continue;
         // Bullet will add a·dt (forces, gravity) to v; choose v so that the sum comes out as
         // (v + a·dt) / (1 + drag·dt).
@@ -634,9 +662,14 @@ void PhysicsWorld::Impl::PreTick(btDynamicsWorld* w, btScalar dt) {
         // factor (the world inverse inertia mixes axes), so the frozen axes are cleared here
         // from the sum as well.
         if (b.angularDrag > 0 || b.freezeRotation != 0) {
-            const btVector3 adt = rb.getTotalTorque() * rb.getInvInertiaTensorWorld() * dt;  // as the solver forms it
             const btScalar k = 1.0f / (1.0f + b.angularDrag * dt);
-            rb.setAngularVelocity((rb.getAngularVelocity() + adt) * rb.getAngularFactor() * k - adt);
+            const btVector3& torque = rb.getTotalTorque();
+            if (torque.isZero()) {
+                rb.setAngularVelocity(rb.getAngularVelocity() * rb.getAngularFactor() * k);
+            } else {
+                const btVector3 adt = torque * rb.getInvInertiaTensorWorld() * dt;  // as the solver forms it
+                rb.setAngularVelocity((rb.getAngularVelocity() + adt) * rb.getAngularFactor() * k - adt);
+            }
         }
     }
 }
@@ -657,20 +690,6 @@ void PhysicsWorld::Impl::PostTick(btDynamicsWorld* w, btScalar) {
 
 void PhysicsWorld::Impl::CollectContacts() {
     tracker.Begin();
-    auto side = [this](const btCollisionObject* o, std::uint32_t shapeSlot) {
-        const auto slot = static_cast<std::uint32_t>(o->getUserIndex());
-        const BodySlot& b = bodies[slot];
-        const ShapeSlot& s = shapes[shapeSlot];
-        ContactTracker::Side out;
-        out.body = IdOf(slot);
-        out.shape = ShapeIdOf(shapeSlot);
-        out.bodyTag = b.userTag;
-        out.shapeTag = s.userTag;
-        out.bodySerial = b.serial;
-        out.shapeSerial = s.serial;
-        out.velocity = b.preStepVelocity;
-        return out;
-    };
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -678,7 +697,38 @@ void PhysicsWorld::Impl::CollectContacts() {
         if (points == 0) continue;
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
+        const std::size_t k0 = 2 * static_cast<std::size_t>(o0->getUserIndex()) + o0->getUserIndex2();
+        const std::size_t k1 = 2 * static_cast<std::size_t>(o1->getUserIndex()) + o1->getUserIndex2();
         const bool trigger = o0->getUserIndex2() == kTriggerObject || o1->getUserIndex2() == kTriggerObject;
+        auto addPoint = [this](const btManifoldPoint& pt) {
+            tracker.AddPoint({Ours(pt.getPositionWorldOnA()), Ours(pt.getPositionWorldOnB()), Ours(pt.m_normalWorldOnB),
+                              pt.getDistance()});
+        };
+
+        if (!multiShape[k0] && !multiShape[k1]) {
+            // One shape on each side: one pair for the whole manifold.
+            bool open = false;
+            for (int p = 0; p < points; ++p) {
+                const btManifoldPoint& pt = m->getContactPoint(p);
+                if (pt.getDistance() >= kContactOffset) continue;
+                if (!open) {
+                    tracker.Open(sides[k0], sides[k1], trigger);
+                    open = true;
+                }
+                addPoint(pt);
+            }
+            continue;
+        }
+
+        // A compound on either side: each point names its child.
+        auto side = [this](std::size_t k, std::uint32_t shapeSlot) {
+            ContactTracker::Side out = sides[k];
+            const ShapeSlot& s = shapes[shapeSlot];
+            out.shape = ShapeIdOf(shapeSlot);
+            out.shapeTag = s.userTag;
+            out.shapeSerial = s.serial;
+            return out;
+        };
         std::uint32_t open0 = kNone, open1 = kNone;
         for (int p = 0; p < points; ++p) {
             const btManifoldPoint& pt = m->getContactPoint(p);
@@ -687,15 +737,14 @@ void PhysicsWorld::Impl::CollectContacts() {
             const std::uint32_t s1 = ShapeAt(o1, pt.m_index1);
             if (s0 == kNone || s1 == kNone) continue;
             if (s0 != open0 || s1 != open1) {
-                tracker.Open(side(o0, s0), side(o1, s1), trigger);
+                tracker.Open(side(k0, s0), side(k1, s1), trigger);
                 open0 = s0;
                 open1 = s1;
             }
-            tracker.AddPoint({Ours(pt.getPositionWorldOnA()), Ours(pt.getPositionWorldOnB()),
-                              Ours(pt.m_normalWorldOnB), pt.getDistance()});
+            addPoint(pt);
         }
     }
-    tracker.Finish(events);
+    tracker.Finish();
 }
 
 // --- PhysicsWorld ------------------------------------------------------------------------------
@@ -728,15 +777,18 @@ const LayerMatrix& PhysicsWorld::Layers() const { return impl_->layers; }
 
 void PhysicsWorld::Step(float dt) {
     Impl& w = *impl_;
-    w.events.clear();
+    w.eventsValid = false;
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     w.ApplyPendingRefilters();
     // maxSubSteps 0: Bullet runs exactly one step of dt, with no accumulator and no interpolation.
     w.world.stepSimulation(dt, 0, dt);
     w.CollectContacts();
+    w.eventsValid = true;
 }
 
-std::span<const ContactEvent> PhysicsWorld::Events() const { return impl_->events; }
+std::span<const ContactEvent> PhysicsWorld::Events() const {
+    return impl_->eventsValid ? impl_->tracker.Events() : std::span<const ContactEvent>();
+}
 
 BodyId PhysicsWorld::CreateBody(const BodyDesc& d) {
     if (!ValidateBodyDesc(d).empty()) return {};
@@ -762,7 +814,6 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& d) {
     b.continuous = d.continuous;
     b.layer = d.layer;
     b.userTag = d.userTag;
-    b.preStepVelocity = {};
     b.hasTarget = false;
     b.shapes.clear();
     b.joints.clear();
@@ -963,7 +1014,9 @@ std::uint64_t PhysicsWorld::UserTag(BodyId id) const {
 }
 void PhysicsWorld::SetUserTag(BodyId id, std::uint64_t tag) {
     Impl::BodySlot* b = impl_->Body(id);
-    if (b) b->userTag = tag;
+    if (!b) return;
+    b->userTag = tag;
+    impl_->RefreshSides(id.index);
 }
 
 Vec3 PhysicsWorld::Position(BodyId id) const {
