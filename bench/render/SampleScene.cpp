@@ -61,7 +61,7 @@ SampleScene::SampleScene(const PrimitiveMeshes& meshes, const SampleSceneOptions
     ground.color = Hex(0x8FB86A);
     ground.material.castShadows = false;  // nothing lies below it
     statics_.push_back(ground);
-    DrawItem yard = ground;
+    DrawItem yard = ground;  // flat on the ground: casts nothing either
     yard.model = Mat4::TRS({0, 0.01f, 5}, {}, {26, 1, 44});
     yard.color = Hex(0xC9C2B4);
     statics_.push_back(yard);
