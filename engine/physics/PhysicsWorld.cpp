@@ -225,6 +225,9 @@ PhysicsWorld::Impl::Impl() {
     filter.impl = this;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     world.setGravity(Bt(gravity));
+    // Only awake objects get their bounds refreshed each step; everything that moves a
+    // sleeping or static object (SetPose, shape changes, rope corrections) refreshes them.
+    world.setForceUpdateAllAabbs(false);
     world.setInternalTickCallback(&Impl::PreTick, this, /*isPreTick=*/true);
     world.setInternalTickCallback(&Impl::PostTick, this, /*isPreTick=*/false);
     // Process-wide in Bullet; only objects that ask for it (ours) are affected.
@@ -683,8 +686,12 @@ void PhysicsWorld::Impl::PostTick(btDynamicsWorld* w, btScalar) {
             b.rb->setInterpolationWorldTransform(b.target);
             b.rb->updateInertiaTensor();
             b.hasTarget = false;
+            // Queries after the step must find it where it now is. (A dynamic body's bounds
+            // already cover its whole motion of the step.)
+            if (b.rbInWorld) w->updateSingleAabb(b.rb.get());
         }
         self->SyncTrigger(b);
+        if (b.triggerInWorld) w->updateSingleAabb(b.triggerObject.get());
     }
 }
 
@@ -1439,6 +1446,8 @@ void PhysicsWorld::ApplyPositionCorrection(BodyId id, Vec3 worldPoint, Vec3 corr
         rb.setAngularVelocity(rb.getAngularVelocity() + dtheta / dt);
     }
     impl_->SyncTrigger(*b);
+    if (b->rbInWorld) impl_->world.updateSingleAabb(&rb);
+    if (b->triggerInWorld) impl_->world.updateSingleAabb(b->triggerObject.get());
     rb.activate(true);
 }
 

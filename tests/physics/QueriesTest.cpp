@@ -112,3 +112,29 @@ TEST_F(PhysicsFixture, RaycastAndOverlapNameTheChildOfACompound) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+TEST_F(PhysicsFixture, QueriesAfterAStepFindBodiesWhereTheyNowAre) {
+    const BodyId mover = Box({0, 0, 0}, {0.25f, 0.25f, 0.25f}, 1, BodyType::Kinematic);
+    const BodyId thrown = Sphere({0, 0, 10}, 0.25f);
+    world.SetUseGravity(thrown, false);
+    world.SetVelocity(thrown, {100, 0, 0});  // 2 m per step
+    world.Step();
+    world.MoveKinematic(mover, {3, 0, 0}, Quat{});
+    world.Step();
+    const auto hitMover = world.Raycast({3, 5, 0}, {0, -1, 0}, 10);
+    ASSERT_TRUE(hitMover.has_value());
+    EXPECT_EQ(hitMover->body, mover);
+    EXPECT_FALSE(world.Raycast({0, 5, 0}, {0, -1, 0}, 10).has_value());
+    const Vec3 at = world.Position(thrown);
+    EXPECT_NEAR(at.x, 4.0f, 1e-3f);
+    const auto hitThrown = world.Raycast(at + Vec3{0, 5, 0}, {0, -1, 0}, 10);
+    ASSERT_TRUE(hitThrown.has_value());
+    EXPECT_EQ(hitThrown->body, thrown);
+    EXPECT_EQ(world.SphereOverlap(at, 0.1f).size(), 1u);
+}
+
+}  // namespace
+}  // namespace engine::test
