@@ -905,6 +905,56 @@ bool PhysicsWorld::IsTrigger(ShapeId id) const {
     const Impl::ShapeSlot* s = impl_->Shape(id);
     return s && s->trigger;
 }
+void PhysicsWorld::SetShapePose(ShapeId id, Vec3 offset, Quat rotation) {
+    Impl& w = *impl_;
+    Impl::ShapeSlot* s = w.Shape(id);
+    if (!s) return;
+    const Quat r = rotation.normalized();
+    s->local = Bt(offset, r);
+    s->centred = offset == Vec3{} && r == Quat{};
+    Impl::BodySlot& b = w.bodies[s->body];
+    const auto& list = s->trigger ? b.triggerChildren : b.solidChildren;
+    btCompoundShape* compound = s->trigger ? b.triggerCompound.get() : b.solidCompound.get();
+    const bool staysCompound = compound && !(list.size() == 1 && s->centred);
+    if (!staysCompound) {
+        w.Rebuild(s->body);
+        return;
+    }
+    // Still a compound: move the child in place, which keeps the body's contacts.
+    const auto child = std::find(list.begin(), list.end(), id.index) - list.begin();
+    compound->updateChildTransform(static_cast<int>(child), s->local, /*shouldRecalculateLocalAabb=*/true);
+    if (!s->trigger && b.type == BodyType::Dynamic) {
+        btVector3 inertia;
+        compound->calculateLocalInertia(b.mass, inertia);
+        b.rb->setMassProps(b.mass, inertia);
+        b.rb->updateInertiaTensor();
+        b.rb->setGravity(b.useGravity ? Bt(w.gravity) : btVector3(0, 0, 0));
+    }
+    if (b.rbInWorld) w.world.updateSingleAabb(b.rb.get());
+    if (b.triggerInWorld) w.world.updateSingleAabb(b.triggerObject.get());
+    if (b.type == BodyType::Dynamic) b.rb->activate(true);
+}
+
+void PhysicsWorld::SetShapeMaterial(ShapeId id, const PhysicsMaterial& m) {
+    Impl::ShapeSlot* s = impl_->Shape(id);
+    if (!s || !std::isfinite(m.friction) || m.friction < 0.0f || !std::isfinite(m.restitution) ||
+        m.restitution < 0.0f || m.restitution > 1.0f)
+        return;
+    s->material = m;
+}
+
+PhysicsMaterial PhysicsWorld::ShapeMaterial(ShapeId id) const {
+    const Impl::ShapeSlot* s = impl_->Shape(id);
+    return s ? s->material : PhysicsMaterial{};
+}
+
+void PhysicsWorld::SetShapeTrigger(ShapeId id, bool trigger) {
+    Impl::ShapeSlot* s = impl_->Shape(id);
+    if (!s || s->trigger == trigger) return;
+    s->trigger = trigger;
+    impl_->Rebuild(s->body);
+}
+
 std::span<const ShapeId> PhysicsWorld::Shapes(BodyId id) const {
     const Impl::BodySlot* b = impl_->Body(id);
     return b ? std::span<const ShapeId>(b->shapes) : std::span<const ShapeId>();

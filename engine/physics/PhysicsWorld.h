@@ -84,6 +84,12 @@ public:
     BodyId ShapeBody(ShapeId shape) const;
     std::uint64_t ShapeUserTag(ShapeId shape) const;
     bool IsTrigger(ShapeId shape) const;
+    /// Moves a shape within its body (a child collider whose object moved under the body's).
+    void SetShapePose(ShapeId shape, Vec3 offset, Quat rotation);
+    /// Applies to contact points made from the next Step on.
+    void SetShapeMaterial(ShapeId shape, const PhysicsMaterial& material);
+    PhysicsMaterial ShapeMaterial(ShapeId shape) const;
+    void SetShapeTrigger(ShapeId shape, bool trigger);
     /// The body's live shapes in creation order. Valid until its shapes change.
     std::span<const ShapeId> Shapes(BodyId body) const;
     /// Distinct Bullet shapes currently shared by all bodies (equal boxes, spheres... share one).

@@ -175,6 +175,43 @@ TEST_F(BodyState, ShapesAddedAtRunTimeCollideAndKeepTheirTags) {
     EXPECT_EQ(Count(StepOnce(), ContactEventType::CollisionExit), 1);
 }
 
+TEST_F(BodyState, ShapesMoveAndChangeAtRunTime) {
+    BodyDesc d;
+    d.type = BodyType::Static;
+    for (float x : {0.0f, 2.0f}) {
+        ShapeDesc s = ShapeDesc::Box({0.5f, 0.5f, 0.5f});
+        s.offset = {x, 0, 0};
+        d.shapes.push_back(s);
+    }
+    const BodyId wall = world.CreateBody(d);
+    const ShapeId second = world.Shapes(wall)[1];
+    world.SetShapePose(second, {0, 0, 4}, Quat{});
+    EXPECT_FALSE(world.Raycast({2, 5, 0}, {0, -1, 0}, 10).has_value());
+    const auto hit = world.Raycast({0, 5, 4}, {0, -1, 0}, 10);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->shape, second);
+
+    world.SetShapeTrigger(second, true);
+    EXPECT_TRUE(world.IsTrigger(second));
+    EXPECT_FALSE(world.Raycast({0, 5, 4}, {0, -1, 0}, 10).has_value());
+    EXPECT_TRUE(world.Raycast({0, 5, 4}, {0, -1, 0}, 10, {0xFFFFFFFFu, true}).has_value());
+
+    // A fully bouncy ball on a dead floor: the average, 0.5, returns a quarter of the drop
+    // (Bullet's own product rule would give no bounce at all).
+    const BodyId ball = Sphere({0, 2.5f, 0}, 0.25f);
+    world.SetShapeMaterial(world.Shapes(ball)[0], {0.5f, 1.0f});
+    EXPECT_EQ(world.ShapeMaterial(world.Shapes(ball)[0]).restitution, 1.0f);
+    float peakAfterBounce = 0;
+    bool bounced = false;
+    for (int i = 0; i < 120; ++i) {
+        world.Step();
+        bounced = bounced || world.Velocity(ball).y > 0;
+        if (bounced) peakAfterBounce = std::max(peakAfterBounce, world.Position(ball).y);
+    }
+    // Dropped from 1.75 m above the wall's top at 0.5 m, centre 0.25 m above the surface.
+    EXPECT_NEAR(peakAfterBounce, 0.5f + 0.25f + 1.75f * 0.25f, 0.15f);
+}
+
 TEST_F(BodyState, SwitchingKinematicOffLetsTheBodyFall) {
     const BodyId door = Box({0, 5, 0}, {0.5f, 1, 0.1f}, 10.0f, BodyType::Kinematic);
     Run(20);
