@@ -60,7 +60,9 @@ struct BodyDesc {
     bool useGravity = true;
     std::uint8_t freezePosition = Axes::None;  ///< world axes along which the body never moves
     std::uint8_t freezeRotation = Axes::None;  ///< world axes about which the body never turns
-    bool continuous = false;  ///< swept collision for fast bodies, so they cannot pass through thin walls
+    /// Swept collision for fast bodies, so they cannot pass through thin walls. Bullet sweeps
+    /// convex shapes only: it works for a body of one centred shape (the ball), not compounds.
+    bool continuous = false;
     int layer = 0;            ///< [0, 31]
     std::uint64_t userTag = 0;
     std::vector<ShapeDesc> shapes;
