@@ -527,6 +527,14 @@ bool NavWorld::Warp(AgentId id, Vec3 position) {
     return m.Place(*a, pt);
 }
 
+bool NavWorld::SetVelocity(AgentId id, Vec3 velocity) {
+    Impl::Agent* a = impl_->agents.Get(id);
+    dtCrowdAgent* ag = a ? impl_->EditableAgent(*a) : nullptr;
+    if (!ag || a->stopped || !Finite(velocity)) return false;
+    dtVset(ag->vel, velocity.x, 0, velocity.z);
+    return true;
+}
+
 Vec3 NavWorld::Position(AgentId id) const {
     const Impl::Agent* a = impl_->agents.Get(id);
     const dtCrowdAgent* ag = a ? impl_->CrowdAgent(*a) : nullptr;

@@ -61,6 +61,11 @@ public:
     bool SetSpeed(AgentId id, float speed);
     /// Moves the agent at once to the mesh point nearest `position`, keeping its destination.
     bool Warp(AgentId id, Vec3 position);
+    /// Replaces the agent's current velocity (metres per second; the vertical part is
+    /// dropped). Steering goes on from it in the next Update, changing it by at most the
+    /// agent's acceleration, so it lasts only as long as it is set again each frame.
+    /// False for an invalid id, a stopped agent or a non-finite velocity.
+    bool SetVelocity(AgentId id, Vec3 velocity);
 
     // Queries read zero / false for an invalid id.
     Vec3 Position(AgentId id) const;
