@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/SceneLoader.h"
+#include "engine/nav/Navigation.h"
 #include "engine/prefs/Prefs.h"
 
 namespace app {
@@ -13,6 +14,7 @@ void RegisterComponents() {
     if (done) return;
     done = true;
     // One line per module as modules bring components; the engine core registers Transform itself.
+    engine::RegisterNavigationComponents();
 }
 
 GameHost::OpenOutcome GameHost::Open(const std::string& contentDir, const std::string& prefsPath, bool temporaryPrefs) {
@@ -37,6 +39,7 @@ engine::LoadResult GameHost::Launch(std::uint64_t seed) {
     RegisterComponents();
     world_ = std::make_unique<engine::World>(project_);
     world_->random().Seed(seed);
+    engine::InstallNavigation(*world_);
     world_->commitPreferences = [this] { prefs_.Commit(); };
     world_->checkpointPreferences = [this] { prefs_.Checkpoint(); };
     return world_->templates().LoadAll();
