@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <spdlog/spdlog.h>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/nav/Navigation.h"
 #include "engine/prefs/Prefs.h"
@@ -15,6 +17,7 @@ void RegisterComponents() {
     done = true;
     // One line per module as modules bring components; the engine core registers Transform itself.
     engine::RegisterNavigationComponents();
+    engine::Types().Register<engine::AudioSource>("AudioSource");
 }
 
 GameHost::OpenOutcome GameHost::Open(const std::string& contentDir, const std::string& prefsPath, bool temporaryPrefs) {
@@ -40,6 +43,7 @@ engine::LoadResult GameHost::Launch(std::uint64_t seed) {
     world_ = std::make_unique<engine::World>(project_);
     world_->random().Seed(seed);
     engine::InstallNavigation(*world_);
+    engine::InstallAudio(*world_, {.contentDir = project_.contentDir});
     world_->commitPreferences = [this] { prefs_.Commit(); };
     world_->checkpointPreferences = [this] { prefs_.Checkpoint(); };
     return world_->templates().LoadAll();

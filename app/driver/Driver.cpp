@@ -7,9 +7,11 @@
 #include <ostream>
 #include <spdlog/spdlog.h>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectPath.h"
 #include "engine/core/ValueJson.h"
+#include "platform/browser/Browser.h"
 
 namespace app {
 
@@ -384,7 +386,13 @@ void Driver::Register() {
 
     // ---- what the game did ----
     c["events"] = [](Args j) { ArgReader a("events", j, {}); return Ok({{"events", json::array()}}); };
-    c["sounds"] = [](Args j) { ArgReader a("sounds", j, {}); return Ok({{"sounds", json::array()}}); };
+    c["sounds"] = [this](Args j) {
+        ArgReader a("sounds", j, {});
+        json list = json::array();
+        if (auto* audio = W().Get<engine::AudioSystem>())
+            for (const auto& s : audio->TakePlayed()) list.push_back({{"clip", s.clip}, {"source", s.source}});
+        return Ok({{"sounds", list}});
+    };
     c["haptics"] = [](Args j) { ArgReader a("haptics", j, {}); return Ok({{"haptics", json::array()}}); };
     c["scenes"] = [this](Args j) {
         ArgReader a("scenes", j, {});
@@ -417,7 +425,10 @@ void Driver::Register() {
         Fail("ads.finish: no video is on screen");
     };
     c["review"] = [](Args j) { ArgReader a("review", j, {}); return Ok({{"requests", 0}}); };
-    c["browser"] = [](Args j) { ArgReader a("browser", j, {}); return Ok({{"opened", json::array()}}); };
+    c["browser"] = [](Args j) {
+        ArgReader a("browser", j, {});
+        return Ok({{"opened", platform::TheBrowser().opened()}});
+    };
 
     // ---- the process ----
     c["memory"] = [](Args j) {
