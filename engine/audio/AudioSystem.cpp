@@ -104,13 +104,17 @@ struct AudioSystem::Impl {
         bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         if (forcedDriver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         if (!ok) return false;
-        if (Mix_OpenAudio(options.sampleRate, AUDIO_S16SYS, 2, options.bufferFrames) != 0) {
+        const char* name = SDL_GetCurrentAudioDriver();
+        driver = name ? name : "";
+        // The dummy driver's thread sleeps a buffer at a time and closing waits for it: a
+        // short buffer keeps relaunches quick, and nobody hears its latency.
+        const int frames = driver == "dummy" ? std::min(256, options.bufferFrames) : options.bufferFrames;
+        if (Mix_OpenAudio(options.sampleRate, AUDIO_S16SYS, 2, frames) != 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            driver.clear();
             return false;
         }
         sdlAudio = open = true;
-        const char* name = SDL_GetCurrentAudioDriver();
-        driver = name ? name : "";
         int rate = 0, count = 0;
         Uint16 fmt = 0;
         Mix_QuerySpec(&rate, &fmt, &count);
