@@ -44,12 +44,16 @@ public:
         Slot& s = slots_[h.index];
         Storage out = std::move(s.item);
         s.item = Storage{};
-        if (++s.generation == 0) s.generation = 1;
-        free_.push_back(h.index);
+        if (s.generation == UINT32_MAX) {
+            s.generation = 0;  // retired: a slot that would wrap is never handed out again
+        } else {
+            ++s.generation;
+            free_.push_back(h.index);
+        }
         return out;
     }
     T* Get(Handle h) const {
-        if (h.index >= slots_.size()) return nullptr;
+        if (!h || h.index >= slots_.size()) return nullptr;
         const Slot& s = slots_[h.index];
         if (s.generation != h.generation) return nullptr;
         if constexpr (std::is_pointer_v<Storage>) return s.item;
