@@ -18,6 +18,15 @@ std::string CheckSize(const std::string& text) {
     return {};
 }
 
+// Real seconds a video plays: above 0, at most an hour.
+std::string CheckAdSeconds(const std::string& text) {
+    double d = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%lf%c", &d, &tail) != 1 || !(d > 0) || d > 3600)
+        return "expected seconds above 0 and at most 3600, got '" + text + "'";
+    return {};
+}
+
 }  // namespace
 
 ParseOutcome ParseCommandLine(int argc, char** argv) {
@@ -32,7 +41,14 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
     cli.add_option("--size", size, "Window size in pixels, WxH (default 540x960; headless pictures 1080x1920)")
         ->check(CLI::Validator(CheckSize, "WxH"));
     cli.add_option("--prefs", o.prefsPath, "Preferences store file (default $XDG_DATA_HOME/chainbreak/prefs.sqlite3)");
-    cli.add_option("--analytics", o.analyticsPath, "Write analytics events as JSON lines to this file");
+    cli.add_option("--analytics", o.analyticsPath,
+                   "Write analytics events as JSON lines to this file (default $XDG_STATE_HOME/chainbreak/analytics.jsonl; "
+                   "the driver writes none without it)");
+    cli.add_flag("--no-analytics", o.noAnalytics, "Write no analytics file");
+    cli.add_option("--ads", o.ads, "Simulated ads: ready, none or flaky (each availability query answered at random; default ready)")
+        ->check(CLI::IsMember({"ready", "none", "flaky"}));
+    cli.add_option("--ad-seconds", o.adSeconds, "Real seconds a simulated video plays before it counts as watched (default 5)")
+        ->check(CLI::Validator(CheckAdSeconds, "SECONDS"));
     cli.add_option("--content", o.contentDir, "Content folder (default $CHAINBREAK_CONTENT or the built-in one)");
     auto* seed = cli.add_option("--seed", o.seed, "Seed of the game's random numbers (default 0)");
     cli.add_option("--drive", drive, "Run the JSON-lines automation script SCRIPT ('-' for standard input)");
@@ -59,6 +75,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
     o.verbosity = quiet ? -1 : verbose ? 1 : 0;
     if (o.fullscreen && o.headless) {
         std::fprintf(stderr, "chainbreak: --fullscreen and --headless cannot go together (see --help)\n");
+        out.exitNow = 2;
+    } else if (o.noAnalytics && !o.analyticsPath.empty()) {
+        std::fprintf(stderr, "chainbreak: --analytics and --no-analytics cannot go together (see --help)\n");
         out.exitNow = 2;
     } else if (o.bot && o.driveScript) {
         std::fprintf(stderr, "chainbreak: --bot and --drive cannot go together (see --help)\n");

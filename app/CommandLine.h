@@ -13,7 +13,10 @@ struct LaunchOptions {
     bool headless = false;
     int width = 0, height = 0;    ///< 0: the default size
     std::string prefsPath;        ///< empty: the default store (play) or a temporary one (driver)
-    std::string analyticsPath;    ///< empty: analytics events are not written to a file
+    std::string analyticsPath;    ///< empty: the default file (play) or none (driver)
+    bool noAnalytics = false;     ///< no analytics file at all
+    std::string ads = "ready";    ///< both video kinds: "ready", "none" or "flaky" (random at each query)
+    double adSeconds = 5;         ///< real seconds a video plays before it counts as watched
     std::string contentDir;       ///< empty: CHAINBREAK_CONTENT, else the source tree's content/
     std::uint64_t seed = 0;
     bool seedGiven = false;
