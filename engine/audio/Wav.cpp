@@ -11,7 +11,9 @@ namespace {
 void Put(std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b.push_back(std::uint8_t(v >> (8 * i)));  // little-endian
 }
-void Put(std::vector<std::uint8_t>& b, const char (&tag)[5]) { b.insert(b.end(), tag, tag + 4); }
+void Put(std::vector<std::uint8_t>& b, const char (&tag)[5]) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(tag[i]));
+}
 
 }  // namespace
 

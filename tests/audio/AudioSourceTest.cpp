@@ -11,12 +11,13 @@ namespace {
 
 using engine::AudioSource;
 using engine::ClipRef;
+using test::Parent;
 using test::SourceObject;
 
 class AudioSourceTest : public test::AudioFixture {};
 
 TEST_F(AudioSourceTest, APlayedClipIsReportedOnceWithItsSourcePath) {
-    Start(R"([{"name": "Player", "children": [)" + SourceObject("Voice", R"("clip": "tick")") + "]}]");
+    Start({Parent("Player", {SourceObject("Voice", R"("clip": "tick")")})});
     AudioSource& s = Source("Player/Voice");
     s.Play();
     s.PlayOneShot(ClipRef{"hum"});
@@ -26,8 +27,8 @@ TEST_F(AudioSourceTest, APlayedClipIsReportedOnceWithItsSourcePath) {
 }
 
 TEST_F(AudioSourceTest, AMutedOrSilentSourceIsNeverReportedUntilItCanBeHeard) {
-    Start("[" + SourceObject("Muted", R"("clip": "hum", "loop": true, "mute": true)") + ", " +
-          SourceObject("Quiet", R"("clip": "hum", "loop": true, "volume": 0)") + "]");
+    Start({SourceObject("Muted", R"("clip": "hum", "loop": true, "mute": true)"),
+           SourceObject("Quiet", R"("clip": "hum", "loop": true, "volume": 0)")});
     AudioSource& muted = Source("Muted");
     AudioSource& quiet = Source("Quiet");
     muted.Play();
@@ -44,7 +45,7 @@ TEST_F(AudioSourceTest, AMutedOrSilentSourceIsNeverReportedUntilItCanBeHeard) {
 }
 
 TEST_F(AudioSourceTest, ASoundPlaysForItsLengthInRealFrameTimeWhateverTheTimeScale) {
-    Start("[" + SourceObject("S") + "]");
+    Start({SourceObject("S")});
     AudioSource& s = Source("S");
     for (float timeScale : {1.0f, 0.0f, 3.0f}) {
         SCOPED_TRACE(timeScale);
@@ -59,7 +60,7 @@ TEST_F(AudioSourceTest, ASoundPlaysForItsLengthInRealFrameTimeWhateverTheTimeSca
 }
 
 TEST_F(AudioSourceTest, PitchChangesHowLongASoundLasts) {
-    Start("[" + SourceObject("S", R"("pitch": 2)") + "]");
+    Start({SourceObject("S", R"("pitch": 2)")});
     AudioSource& s = Source("S");
     s.PlayOneShot(ClipRef{"tick"});  // 0.05 s at double speed
     Step(2);
@@ -69,7 +70,7 @@ TEST_F(AudioSourceTest, PitchChangesHowLongASoundLasts) {
 }
 
 TEST_F(AudioSourceTest, EnginePauseAndSourcePauseHoldSoundsWhereTheyAre) {
-    Start("[" + SourceObject("S") + "]");
+    Start({SourceObject("S")});
     AudioSource& s = Source("S");
     s.PlayOneShot(ClipRef{"tick"});
     Step(2);
@@ -88,7 +89,7 @@ TEST_F(AudioSourceTest, EnginePauseAndSourcePauseHoldSoundsWhereTheyAre) {
 }
 
 TEST_F(AudioSourceTest, AOneShotPlaysOverTheLoopingClipAndPlayRestartsOnlyTheClip) {
-    Start("[" + SourceObject("Siren", R"("clip": "hum", "loop": true)") + "]");
+    Start({SourceObject("Siren", R"("clip": "hum", "loop": true)")});
     AudioSource& s = Source("Siren");
     s.Play();
     s.PlayOneShot(ClipRef{"tick"});
@@ -110,7 +111,7 @@ struct EndCase {
 class SoundsEndTest : public test::AudioFixture, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(SoundsEndTest, EveryWayASourceGoesQuietEndsAllItsSounds) {
-    Start("[" + SourceObject("S", R"("clip": "hum", "loop": true)") + ", " + SourceObject("Other", R"("clip": "hum", "loop": true)") + "]");
+    Start({SourceObject("S", R"("clip": "hum", "loop": true)"), SourceObject("Other", R"("clip": "hum", "loop": true)")});
     AudioSource& s = Source("S");
     AudioSource& other = Source("Other");
     s.Play();
@@ -139,14 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AudioSourceTest, ASceneChangeEndsTheOldScenesSounds) {
     Scene("Next", "[]");
-    Start("[" + SourceObject("S", R"("clip": "hum", "loop": true, "playOnAwake": true)") + "]", {"Next"});
+    Start({SourceObject("S", R"("clip": "hum", "loop": true, "playOnAwake": true)")}, {"Next"});
     EXPECT_EQ(audio->voiceCount(), 1);
     ASSERT_TRUE(world->LoadSceneNow("Next").ok());
     EXPECT_EQ(audio->voiceCount(), 0);
 }
 
 TEST_F(AudioSourceTest, PlayOnAwakePlaysEachTimeTheSourceBecomesActive) {
-    Start("[" + SourceObject("S", R"("clip": "hum", "loop": true, "playOnAwake": true)") + ", " + SourceObject("Idle", R"("clip": "hum")") + "]");
+    Start({SourceObject("S", R"("clip": "hum", "loop": true, "playOnAwake": true)"), SourceObject("Idle", R"("clip": "hum")")});
     AudioSource& s = Source("S");
     EXPECT_TRUE(s.isPlaying());
     EXPECT_FALSE(Source("Idle").isPlaying());
@@ -158,7 +159,7 @@ TEST_F(AudioSourceTest, PlayOnAwakePlaysEachTimeTheSourceBecomesActive) {
 }
 
 TEST_F(AudioSourceTest, AnInactiveSourcePlaysNothing) {
-    Start("[" + SourceObject("S", R"("clip": "tick")") + "]");
+    Start({SourceObject("S", R"("clip": "tick")")});
     AudioSource& s = Source("S");
     s.gameObject().SetActive(false);
     s.Play();
@@ -169,7 +170,7 @@ TEST_F(AudioSourceTest, AnInactiveSourcePlaysNothing) {
 
 TEST_F(AudioSourceTest, MissingAndBrokenClipsAreReportedOnceWithWhereTheyWerePlayed) {
     Sound("broken", R"({"duration": 0.2, "layers": [{"wave": "sine"}]})");
-    Start(R"([{"name": "Hud", "children": [)" + SourceObject("Click") + "]}]");
+    Start({Parent("Hud", {SourceObject("Click")})});
     ASSERT_EQ(world->errors().size(), 1u) << "broken recipes are reported at start-up";
     EXPECT_EQ(world->errors()[0], "sounds/broken.json: -: layers[0].frequency: missing (Hz or a note name, or give notes)");
     AudioSource& s = Source("Hud/Click");
@@ -184,7 +185,7 @@ TEST_F(AudioSourceTest, MissingAndBrokenClipsAreReportedOnceWithWhereTheyWerePla
 }
 
 TEST_F(AudioSourceTest, TheRegistryOffersTheDriversFieldsAndOperations) {
-    Start("[" + SourceObject("S", R"("clip": "tick", "volume": 0.25, "mute": true)") + "]");
+    Start({SourceObject("S", R"("clip": "tick", "volume": 0.25, "mute": true)")});
     const engine::TypeDesc* t = engine::Types().Find("AudioSource");
     ASSERT_NE(t, nullptr);
     for (const char* f : {"clip", "volume", "pitch", "mute", "loop", "playOnAwake"}) {

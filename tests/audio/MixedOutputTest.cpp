@@ -84,7 +84,7 @@ double Amplitude(const std::vector<float>& s, std::size_t from, double hz, int r
 }
 
 TEST_F(MixedOutputTest, AMutedSourceMixesNothing) {
-    Start("[" + SourceObject("Siren", R"("clip": "hum", "loop": true, "mute": true)") + "]");
+    Start({SourceObject("Siren", R"("clip": "hum", "loop": true, "mute": true)")});
     ASSERT_EQ(audio->driver(), "disk");
     auto& s = Source("Siren");
     s.Play();
@@ -99,7 +99,7 @@ TEST_F(MixedOutputTest, AMutedSourceMixesNothing) {
 }
 
 TEST_F(MixedOutputTest, AOneShotIsMixedOverTheLoopingClipWhichGoesOn) {
-    Start("[" + SourceObject("Siren", R"("clip": "hum", "loop": true)") + "]");
+    Start({SourceObject("Siren", R"("clip": "hum", "loop": true)")});
     ASSERT_EQ(audio->driver(), "disk");
     const int rate = audio->deviceFormat().sampleRate;
     auto& s = Source("Siren");

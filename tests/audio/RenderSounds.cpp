@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(argv[2]);
     engine::ClipBank bank(argv[1], 44100);
     engine::LoadResult problems = bank.LoadAll();
-    if (!problems.ok()) std::fprintf(stderr, "%s\n", problems.Format().c_str());
+    for (const auto& e : problems.errors) std::fprintf(stderr, "%s\n", e.Format().c_str());
     std::printf("%-18s %8s %8s %9s\n", "clip", "seconds", "peak", "rms dBFS");
     for (const std::string& name : bank.Names()) {
         engine::LoadResult r;

@@ -16,6 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kRate = 44100;
 
+/// Every problem of a load, one a line (appended: see tests/audio/AudioFixture.h).
+std::string Problems(const engine::LoadResult& r) {
+    std::string out;
+    for (const auto& e : r.errors) out.append(e.Format()).append("\n");
+    return out;
+}
+
 fs::path ContentDir() {
     const char* env = std::getenv("CHAINBREAK_CONTENT");
     return env && *env ? fs::path(env) : fs::path(CHAINBREAK_SOURCE_CONTENT);
@@ -46,7 +53,7 @@ double Frequency(const std::vector<float>& s, std::size_t from, std::size_t to) 
 TEST(ContentSounds, EveryRecipeMakesAnAudibleUnclippedClipOfItsDeclaredLength) {
     engine::ClipBank bank(ContentDir(), kRate);
     auto r = bank.LoadAll();
-    ASSERT_TRUE(r.ok()) << r.Format();
+    ASSERT_TRUE(r.ok()) << Problems(r);
     ASSERT_GE(bank.Names().size(), 13u);
     for (const std::string& name : bank.Names()) {
         SCOPED_TRACE(name);
@@ -87,10 +94,10 @@ TEST(ContentSounds, SynthesisIsTheSameEveryTime) {
 std::vector<float> Synth(const std::string& json) {
     engine::SoundRecipe recipe;
     auto r = engine::ReadSoundRecipe(nlohmann::json::parse(json), "sounds/t.json", recipe);
-    EXPECT_TRUE(r.ok()) << r.Format();
+    EXPECT_TRUE(r.ok()) << Problems(r);
     std::vector<float> out;
     if (r.ok()) r = engine::Synthesize(recipe, "sounds/t.json", kRate, out);
-    EXPECT_TRUE(r.ok()) << r.Format();
+    EXPECT_TRUE(r.ok()) << Problems(r);
     return out;
 }
 
