@@ -118,7 +118,7 @@ SampleScene::SampleScene(const PrimitiveMeshes& meshes, const SampleSceneOptions
 
     // Characters: blue officers with peaked caps and batons, orange prisoners, the player in
     // white and black stripes colours with a beanie, all in a spread of poses.
-    CharacterLook officer;
+    CharacterAppearance officer;
     officer.shirt = Hex(0x2F5FD0);
     officer.trousers = Hex(0x1E2A55);
     officer.hat = HatStyle::PeakedCap;
@@ -126,11 +126,11 @@ SampleScene::SampleScene(const PrimitiveMeshes& meshes, const SampleSceneOptions
     officer.hatBand = Hex(0xF2C230);
     officer.baton = true;
     officer.showBelt = true;
-    CharacterLook prisoner;
+    CharacterAppearance prisoner;
     prisoner.shirt = Hex(0xFF8A1E);
     prisoner.trousers = Hex(0xF07A10);
     prisoner.hat = HatStyle::None;
-    CharacterLook player;
+    CharacterAppearance player;
     player.shirt = Hex(0xF4F4F4);
     player.trousers = Hex(0x2B2B2B);
     player.hat = HatStyle::Beanie;
@@ -205,9 +205,9 @@ void SampleScene::SetDefeatLook(bool on) {
 
 void SampleScene::RebuildItems() {
     items_ = statics_;
-    Outline highlight{{1.0f, 0.85f, 0.1f}, 6};
+    OutlineStyle highlight{{1.0f, 0.85f, 0.1f}, 6};
     for (const Person& p : people_)
-        BuildCharacter(meshes_, p.look, p.pose, p.place, items_, p.outlined ? highlight : Outline{});
+        BuildCharacter(meshes_, p.look, p.pose, p.place, items_, p.outlined ? highlight : OutlineStyle{});
     frame_.items = items_;
 }
 

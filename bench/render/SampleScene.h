@@ -36,7 +36,7 @@ private:
     std::vector<DrawItem> statics_;   // floor and bricks
     std::vector<DrawItem> items_;     // statics + characters, rebuilt each Advance
     struct Person {
-        CharacterLook look;
+        CharacterAppearance look;
         CharacterPoseState pose;
         CharacterPlacement place;
         bool outlined = false;

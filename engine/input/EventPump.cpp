@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+
+#include "engine/core/World.h"
 
 namespace engine {
 namespace {
@@ -203,6 +206,11 @@ void* EventPump::NativeController(int controller) const {
     for (const auto& c : controllers_)
         if (c.id == controller) return c.handle;
     return nullptr;
+}
+
+EventPump& EnsureEventPump(World& world) {
+    if (EventPump* p = world.Get<EventPump>()) return *p;
+    return world.AddSubsystem(std::make_unique<EventPump>());
 }
 
 bool KeyIs(const KeyEvent& e, std::string_view key) {

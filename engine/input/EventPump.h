@@ -66,6 +66,10 @@ private:
     bool controllersStarted_ = false;
 };
 
+/// The world's event pump, added as a subsystem if it has none yet. Every module that
+/// listens to input asks through here, so there is one pump whoever installs first.
+EventPump& EnsureEventPump(World& world);
+
 /// Whether a key event names `key` ("W" matches "w" too: names compare without case).
 bool KeyIs(const KeyEvent& e, std::string_view key);
 

@@ -1,49 +1,65 @@
 #include "engine/render/Camera.h"
 
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/render/RenderSubsystem.h"
+
 namespace engine {
 
-Mat4 Camera::ProjectionMatrix(float aspect) const {
-    return Mat4::Perspective(fieldOfView, aspect, nearClip, farClip);
+void Camera::Describe(TypeInfo<Camera>& t) {
+    t.Field("fieldOfView", &Camera::fieldOfView)
+        .Field("nearClip", &Camera::nearClip)
+        .Field("farClip", &Camera::farClip)
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("fog", &Camera::fog)
+        .Field("fogColor", &Camera::fogColor)
+        .Field("fogStart", &Camera::fogStart)
+        .Field("fogEnd", &Camera::fogEnd)
+        .Op("WorldToScreenPoint", &Camera::WorldToScreenPoint)
+        .Op("ScreenToWorldPoint", &Camera::ScreenToWorldPoint);
 }
 
-namespace {
-
-float Aspect(const CanvasMapping& m) { return m.drawableWidth / m.drawableHeight; }
-
-// Half extents of the view at depth 1, in view-space units.
-Vec2 TanHalf(const Camera& c, const CanvasMapping& m) {
-    float ty = std::tan(c.fieldOfView * kDegToRad * 0.5f);
-    return {ty * Aspect(m), ty};
+CanvasMapping CurrentCanvasMapping() {
+    World* w = World::Current();
+    if (RenderSubsystem* r = w ? w->Get<RenderSubsystem>() : nullptr) return r->Mapping();
+    return CanvasMapping::ForDrawable(kCanvasWidth, kCanvasHeight);
 }
 
-}  // namespace
-
-Vec3 WorldToScreen(const Camera& camera, const CanvasMapping& mapping, Vec3 world) {
-    // Done in view space rather than through the projection matrix: the depth stays exact
-    // and the result is defined right up to the camera plane.
-    Vec3 v = camera.rotation.conjugate() * (world - camera.position);
-    Vec2 th = TanHalf(camera, mapping);
-    float depth = v.z;
-    float d = std::fabs(depth) > 1e-6f ? depth : 1e-6f;
-    float ndcX = v.x / (d * th.x), ndcY = v.y / (d * th.y);
-    Vec2 px{(ndcX + 1) * 0.5f * mapping.drawableWidth, (ndcY + 1) * 0.5f * mapping.drawableHeight};
-    Vec2 c = mapping.ToCanvas(px);
-    return {c.x, c.y, depth};
+CameraView Camera::View() const {
+    CameraView v;
+    const Transform& t = transform();
+    v.position = t.position();
+    v.rotation = t.rotation();
+    v.fieldOfView = std::clamp(fieldOfView, 1.0f, 179.0f);
+    v.nearClip = std::max(nearClip, 1e-3f);
+    v.farClip = std::max(farClip, v.nearClip * 1.001f);
+    return v;
 }
 
-Vec3 ScreenToWorld(const Camera& camera, const CanvasMapping& mapping, Vec3 screen) {
-    Vec2 px = mapping.ToDrawable({screen.x, screen.y});
-    float ndcX = px.x / mapping.drawableWidth * 2 - 1;
-    float ndcY = px.y / mapping.drawableHeight * 2 - 1;
-    Vec2 th = TanHalf(camera, mapping);
-    Vec3 v{ndcX * th.x * screen.z, ndcY * th.y * screen.z, screen.z};
-    return camera.position + camera.rotation * v;
-}
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return WorldToScreen(View(), CurrentCanvasMapping(), world); }
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const { return ScreenToWorld(View(), CurrentCanvasMapping(), screen); }
+Ray Camera::ScreenPointToRay(Vec2 canvas) const { return engine::ScreenPointToRay(View(), CurrentCanvasMapping(), canvas); }
 
-Ray ScreenPointToRay(const Camera& camera, const CanvasMapping& mapping, Vec2 canvas) {
-    Vec3 nearPoint = ScreenToWorld(camera, mapping, {canvas.x, canvas.y, camera.nearClip});
-    Vec3 farPoint = ScreenToWorld(camera, mapping, {canvas.x, canvas.y, camera.nearClip + 1});
-    return {nearPoint, (farPoint - nearPoint).normalized()};
+Camera* Camera::Main() {
+    World* w = World::Current();
+    if (!w) return nullptr;
+    Camera* tagged = nullptr;
+    Camera* first = nullptr;
+    w->ForEachObject(false, [&](GameObject& o) {
+        if (tagged) return;
+        for (Camera* c : o.GetComponents<Camera>()) {
+            if (!c->enabled()) continue;
+            if (!first) first = c;
+            if (o.tag == "MainCamera") {
+                tagged = c;
+                return;
+            }
+        }
+    });
+    return tagged ? tagged : first;
 }
 
 }  // namespace engine

@@ -1,36 +1,42 @@
 #pragma once
-// A perspective camera and the projections between the world and the canvas (Canvas.h).
+// The camera component: a perspective view from its object's transform (looking along the
+// object's +Z), the background colour and fog. The render subsystem draws through the camera
+// tagged "MainCamera", else the first enabled one in visiting order (Camera::Main()).
+//
+// Screen points are canvas units (Canvas.h: 1080 × 1920 portrait, origin bottom-left) for
+// the drawable the game draws into; headless without a display that is 1080 × 1920 pixels.
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/render/Canvas.h"
+#include "engine/render/CameraView.h"
 
 namespace engine {
 
-struct Camera {
-    Vec3 position;
-    Quat rotation;            ///< the camera looks along rotation * +Z, up is rotation * +Y
-    float fieldOfView = 60;   ///< vertical, degrees, (0, 180)
-    float nearClip = 0.3f;    ///< metres, > 0
-    float farClip = 1000;     ///< metres, > nearClip
+class Camera final : public Component {
+public:
+    float fieldOfView = 60;  ///< vertical, degrees (1..179)
+    float nearClip = 0.3f;   ///< metres
+    float farClip = 1000;    ///< metres
+    Color backgroundColor{0.55f, 0.75f, 0.95f, 1};  ///< sky, linear
+    bool fog = false;
+    Color fogColor{0.7f, 0.8f, 0.9f, 1};
+    float fogStart = 30, fogEnd = 120;  ///< metres from the camera; linear in between
 
-    Vec3 Forward() const { return rotation * Vec3::forward(); }
-    Mat4 ViewMatrix() const { return Mat4::View(position, rotation); }
-    /// Depth to [-1, 1]; aspect = drawable width / height.
-    Mat4 ProjectionMatrix(float aspect) const;
+    /// World point → (canvas x, canvas y, metres in front of the camera).
+    Vec3 WorldToScreenPoint(Vec3 world) const;
+    /// (canvas x, canvas y, metres in front of the camera) → world point.
+    Vec3 ScreenToWorldPoint(Vec3 screen) const;
+    /// The ray from the camera through a canvas point (pointer picking).
+    Ray ScreenPointToRay(Vec2 canvas) const;
+
+    /// The view as the renderer takes it (clip planes and field of view kept sane).
+    CameraView View() const;
+    /// The camera the game draws through, or null when no camera is running.
+    static Camera* Main();
+
+    static void Describe(TypeInfo<Camera>& t);
 };
 
-/// World point → (canvas x, canvas y, depth), depth in metres along the camera's forward axis
-/// (negative behind the camera, where x and y are meaningless). The picture fills the whole
-/// drawable of `mapping`, so x and y may leave [0, 1080] × [0, 1920] in the bars.
-Vec3 WorldToScreen(const Camera& camera, const CanvasMapping& mapping, Vec3 world);
-
-/// Inverse of WorldToScreen: (canvas x, canvas y, depth in metres along forward) → world point.
-Vec3 ScreenToWorld(const Camera& camera, const CanvasMapping& mapping, Vec3 screen);
-
-struct Ray {
-    Vec3 origin;
-    Vec3 direction;  ///< unit length
-};
-/// The ray from the camera through a canvas point, starting on the near plane.
-Ray ScreenPointToRay(const Camera& camera, const CanvasMapping& mapping, Vec2 canvas);
+/// The canvas mapping of the drawable the game draws into (1080 × 1920 when nothing is open).
+CanvasMapping CurrentCanvasMapping();
 
 }  // namespace engine

@@ -124,12 +124,12 @@ Quat LimbRotation(float pitch, float spread, float side) {
 
 }  // namespace
 
-void BuildCharacter(const PrimitiveMeshes& meshes, const CharacterLook& look,
+void BuildCharacter(const PrimitiveMeshes& meshes, const CharacterAppearance& look,
                     const CharacterPoseState& state, const CharacterPlacement& place,
-                    std::vector<DrawItem>& out, Outline outline) {
-    Joints j = PoseJoints(CharacterPose::Idle, state.phase);
-    if (state.pose != CharacterPose::Idle)
-        j = Lerp(j, PoseJoints(state.pose, state.phase), Clamp01(state.amount));
+                    std::vector<DrawItem>& out, OutlineStyle outline) {
+    const float amount = Clamp01(state.amount);
+    Joints j = PoseJoints(state.from, state.from == CharacterPose::Idle ? state.phase : state.fromPhase);
+    if (state.pose != state.from || amount < 1) j = Lerp(j, PoseJoints(state.pose, state.phase), amount);
 
     const Mat4 root = Mat4::TRS(place.position, place.rotation, Vec3::one() * place.scale);
     // Lying down turns the body about the pelvis and rests it on its back, centred on the

@@ -23,7 +23,7 @@ enum class CharacterPose : std::uint8_t {
 
 enum class HatStyle : std::uint8_t { None, Cap, PeakedCap, Beanie, Helmet };
 
-struct CharacterLook {
+struct CharacterAppearance {
     Color skin{0.93f, 0.70f, 0.55f};
     Color shirt{0.95f, 0.45f, 0.08f};
     Color trousers{0.95f, 0.45f, 0.08f};
@@ -41,7 +41,10 @@ struct CharacterLook {
 struct CharacterPoseState {
     CharacterPose pose = CharacterPose::Idle;
     float phase = 0;    ///< cycles; only the fractional part matters
-    float amount = 1;   ///< [0, 1] blend from idle into the pose (0 = idle)
+    float amount = 1;   ///< [0, 1] blend from `from` into the pose (0 = all `from`)
+    /// The pose being left during a transition (idle unless an animator says otherwise).
+    CharacterPose from = CharacterPose::Idle;
+    float fromPhase = 0;
 };
 
 struct CharacterPlacement {
@@ -52,8 +55,8 @@ struct CharacterPlacement {
 
 /// Appends the items of one character (14 to 20 depending on props) to `out`. `outline`
 /// is copied to every item so the whole body shares one silhouette line.
-void BuildCharacter(const PrimitiveMeshes& meshes, const CharacterLook& look,
+void BuildCharacter(const PrimitiveMeshes& meshes, const CharacterAppearance& look,
                     const CharacterPoseState& pose, const CharacterPlacement& placement,
-                    std::vector<DrawItem>& out, Outline outline = {});
+                    std::vector<DrawItem>& out, OutlineStyle outline = {});
 
 }  // namespace engine

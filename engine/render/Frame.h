@@ -4,7 +4,7 @@
 #include <span>
 
 #include "engine/core/Math.h"
-#include "engine/render/Camera.h"
+#include "engine/render/CameraView.h"
 #include "engine/render/MeshId.h"
 
 namespace engine {
@@ -25,7 +25,7 @@ struct Material {
 
 /// Highlight drawn around the silhouette of the items that carry it. Items drawn with the same
 /// highlight next to each other share one outer line (no lines between a head and a torso).
-struct Outline {
+struct OutlineStyle {
     Color color{1, 1, 1, 1};
     float width = 0;  ///< canvas units (Canvas.h); 0 = no outline
     constexpr bool Enabled() const { return width > 0; }
@@ -36,7 +36,7 @@ struct DrawItem {
     Mat4 model;      ///< object to world; translation, rotation and positive scale only
     Color color;     ///< linear; alpha < 1 draws blended after every opaque item
     Material material;
-    Outline outline;
+    OutlineStyle outline;
 };
 
 struct DirectionalLight {
@@ -69,7 +69,7 @@ struct PostSettings {
 };
 
 struct FrameDesc {
-    Camera camera;
+    CameraView camera;
     std::span<const DrawItem> items;
     std::span<const ParticleEmitter* const> particles;
     DirectionalLight sun;

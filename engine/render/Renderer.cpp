@@ -505,7 +505,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
                                  static_cast<float>(inner.width) / static_cast<float>(drawable.width);
 
     const float aspect = static_cast<float>(drawable.width) / static_cast<float>(drawable.height);
-    const Camera& cam = f.camera;
+    const CameraView& cam = f.camera;
     const Mat4 view = cam.ViewMatrix();
     const Mat4 viewProj = cam.ProjectionMatrix(aspect) * view;
     Plane viewPlanes[6];

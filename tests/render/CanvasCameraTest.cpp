@@ -1,7 +1,7 @@
 // Canvas mapping and the camera's world/screen projections (no GL needed).
 #include <gtest/gtest.h>
 
-#include "engine/render/Camera.h"
+#include "engine/render/CameraView.h"
 
 namespace engine {
 namespace {
@@ -46,8 +46,8 @@ TEST(CanvasMapping, WindowPointsAreTopLeftAndScaledToTheDrawable) {
     EXPECT_NEAR(centre.y, 960, 1e-3f);
 }
 
-Camera MakeCamera(Vec3 pos, Vec3 euler, float fov) {
-    Camera c;
+CameraView MakeCamera(Vec3 pos, Vec3 euler, float fov) {
+    CameraView c;
     c.position = pos;
     c.rotation = Quat::Euler(euler);
     c.fieldOfView = fov;
@@ -57,14 +57,14 @@ Camera MakeCamera(Vec3 pos, Vec3 euler, float fov) {
 }
 
 TEST(CameraProjection, WorldToScreenAndBackRoundTrips) {
-    const Camera cameras[] = {
+    const CameraView cameras[] = {
         MakeCamera({0, 0, 0}, {0, 0, 0}, 60),
         MakeCamera({0, 17, -13}, {50, 0, 0}, 45),
         MakeCamera({3, 2, 8}, {-10, 135, 5}, 90),
     };
     const Vec2 drawables[] = {{1080, 1920}, {1920, 1080}, {333, 777}};
     const Vec3 offsets[] = {{0, 0, 5}, {1, -2, 10}, {-4, 3, 30}, {0.5f, 0.25f, 0.2f}, {-30, 12, 200}};
-    for (const Camera& cam : cameras)
+    for (const CameraView& cam : cameras)
         for (Vec2 d : drawables)
             for (Vec3 local : offsets) {
                 CanvasMapping m = CanvasMapping::ForDrawable(d.x, d.y);
@@ -79,7 +79,7 @@ TEST(CameraProjection, WorldToScreenAndBackRoundTrips) {
 }
 
 TEST(CameraProjection, KnownPointsLandWhereTheCanvasSaysTheyShould) {
-    Camera cam = MakeCamera({0, 0, 0}, {0, 0, 0}, 60);
+    CameraView cam = MakeCamera({0, 0, 0}, {0, 0, 0}, 60);
     float t = std::tan(30 * kDegToRad);
     CanvasMapping portrait = CanvasMapping::ForDrawable(1080, 1920);
     Vec3 ahead = WorldToScreen(cam, portrait, {0, 0, 10});
@@ -97,7 +97,7 @@ TEST(CameraProjection, KnownPointsLandWhereTheCanvasSaysTheyShould) {
 }
 
 TEST(CameraProjection, ScreenPointRayPassesThroughTheProjectedPoint) {
-    Camera cam = MakeCamera({0, 17, -13}, {50, 0, 0}, 45);
+    CameraView cam = MakeCamera({0, 17, -13}, {50, 0, 0}, 45);
     CanvasMapping m = CanvasMapping::ForDrawable(1080, 1920);
     Vec3 target{2, 0, 4};
     Vec3 s = WorldToScreen(cam, m, target);

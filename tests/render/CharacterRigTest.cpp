@@ -28,14 +28,14 @@ Bounds CentreBounds(const std::vector<DrawItem>& items) {
 
 TEST(CharacterRig, PropsAddPartsAndTheOutlineReachesEveryPart) {
     PrimitiveMeshes meshes = FakeMeshes();
-    CharacterLook plain;
+    CharacterAppearance plain;
     std::vector<DrawItem> bare, dressed;
     BuildCharacter(meshes, plain, {}, {}, bare);
-    CharacterLook officer = plain;
+    CharacterAppearance officer = plain;
     officer.hat = HatStyle::PeakedCap;
     officer.baton = true;
     officer.showBelt = true;
-    Outline line{{1, 1, 0}, 5};
+    OutlineStyle line{{1, 1, 0}, 5};
     BuildCharacter(meshes, officer, {}, {}, dressed, line);
     EXPECT_EQ(bare.size(), 14u) << "legs 2x3, torso, head, 2 eyes, arms 2x2";
     EXPECT_EQ(dressed.size(), 14u + 4 + 1 + 1) << "cap of 4 parts, baton, belt";

@@ -26,7 +26,7 @@ protected:
     }
     // Pixel column at the middle of swatch i of n.
     static int SwatchX(const Image& img, std::size_t i, std::size_t n) {
-        Camera cam = FrontCamera();
+        CameraView cam = FrontCamera();
         CanvasMapping m = CanvasMapping::ForDrawable(static_cast<float>(img.width), static_cast<float>(img.height));
         float w = kWidth / static_cast<float>(n);
         Vec3 s = WorldToScreen(cam, m, {-kWidth / 2 + w * (static_cast<float>(i) + 0.5f), 0.5f, -0.1f});

@@ -59,8 +59,8 @@ Image RenderTest::RenderImage(const FrameDesc& frame, PixelSize size) {
     return img;
 }
 
-Camera RenderTest::FrontCamera() {
-    Camera c;
+CameraView RenderTest::FrontCamera() {
+    CameraView c;
     c.position = {0, 1.5f, -6};
     c.rotation = Quat::Euler({10, 0, 0});
     c.fieldOfView = 50;

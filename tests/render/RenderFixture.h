@@ -25,7 +25,7 @@ protected:
     static Renderer* renderer();
 
     // A camera 6 m behind the origin at 1.5 m height, looking along +Z and slightly down.
-    static Camera FrontCamera();
+    static CameraView FrontCamera();
     // A frame with no sun shadows, no fog and a plain sky: the baseline most tests start from.
     static FrameDesc PlainFrame(std::span<const DrawItem> items);
 

@@ -189,7 +189,7 @@ TEST_F(SceneRender, OutlineRingsTheSilhouetteOfHighlightedItemsOnly) {
 
 TEST_F(SceneRender, TranslucentItemsBlendOverWhatIsBehind) {
     Renderer& r = *renderer();
-    const Camera cam = FrontCamera();
+    const CameraView cam = FrontCamera();
     std::vector<DrawItem> items(2);
     items[0].mesh = r.Primitive(PrimitiveShape::Box);
     items[0].model = Mat4::TRS(cam.position + cam.Forward() * 8, cam.rotation, {3, 3, 0.1f});
@@ -214,7 +214,7 @@ TEST_F(SceneRender, ParticlesDrawAsInstancedQuadsInFrontOfTheCamera) {
     s.startColor = {1, 1, 0, 1};
     s.sprite = ParticleSprite::Square;
     ParticleEmitter sparks(s);
-    const Camera cam = FrontCamera();
+    const CameraView cam = FrontCamera();
     sparks.SetTransform(cam.position + cam.Forward() * 6);
     sparks.Play();
     sparks.Update(0);

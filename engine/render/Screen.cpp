@@ -1,0 +1,37 @@
+#include "engine/render/Screen.h"
+
+namespace engine {
+
+Screen::~Screen() {
+    // The renderer frees its GL objects with the display's context still current.
+    if (display_) display_->MakeCurrent();
+    renderer_.reset();
+    display_.reset();
+}
+
+const std::string& Screen::Open() {
+    if (isOpen() || tried_) return error_;
+    tried_ = true;
+    DisplayOpenResult d = Display::Open(options_.display);
+    if (!d) {
+        error_ = d.error;
+        return error_;
+    }
+    RendererCreateResult r = Renderer::Create(options_.renderer);
+    if (!r) {
+        error_ = "renderer: " + r.error;
+        return error_;
+    }
+    display_ = std::move(d.display);
+    renderer_ = std::move(r.renderer);
+    return error_;
+}
+
+PixelSize Screen::DrawableSize() const {
+    if (display_) return display_->DrawableSize();
+    const DisplayOptions& o = options_.display;
+    if (o.width > 0 && o.height > 0) return {o.width, o.height};
+    return o.headless ? PixelSize{1080, 1920} : PixelSize{540, 960};
+}
+
+}  // namespace engine
