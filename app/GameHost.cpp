@@ -1,5 +1,6 @@
 #include "app/GameHost.h"
 
+#include <cassert>
 #include <filesystem>
 #include <spdlog/spdlog.h>
 
@@ -8,6 +9,7 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/nav/Navigation.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Rendering.h"
 
 namespace app {
 
@@ -18,6 +20,7 @@ void RegisterComponents() {
     // One line per module as modules bring components; the engine core registers Transform itself.
     engine::RegisterNavigationComponents();
     engine::Types().Register<engine::AudioSource>("AudioSource");
+    engine::RegisterRenderComponents();
 }
 
 GameHost::OpenOutcome GameHost::Open(const std::string& contentDir, const std::string& prefsPath, bool temporaryPrefs) {
@@ -38,12 +41,18 @@ GameHost::OpenOutcome GameHost::Open(const std::string& contentDir, const std::s
     return out;
 }
 
+void GameHost::ConfigureScreen(engine::ScreenOptions options) {
+    assert(!world_ && "the screen is chosen before the first launch");
+    screen_ = std::make_unique<engine::Screen>(std::move(options));
+}
+
 engine::LoadResult GameHost::Launch(std::uint64_t seed) {
     RegisterComponents();
     world_ = std::make_unique<engine::World>(project_);
     world_->random().Seed(seed);
     engine::InstallNavigation(*world_);
     engine::InstallAudio(*world_, {.contentDir = project_.contentDir});
+    engine::InstallRendering(*world_, *screen_);
     world_->commitPreferences = [this] { prefs_.Commit(); };
     world_->checkpointPreferences = [this] { prefs_.Checkpoint(); };
     return world_->templates().LoadAll();

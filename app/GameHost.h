@@ -7,6 +7,7 @@
 #include "engine/core/ContentError.h"
 #include "engine/core/World.h"
 #include "engine/prefs/PreferencesStore.h"
+#include "engine/render/Screen.h"
 
 namespace app {
 
@@ -20,6 +21,11 @@ public:
         std::string notice;  ///< e.g. a corrupt store moved aside: printed on standard error
     };
     OpenOutcome Open(const std::string& contentDir, const std::string& prefsPath, bool temporaryPrefs);
+
+    /// What the game draws into (a window, or offscreen when headless); set before Launch.
+    /// It outlives relaunches. Headless, nothing opens until a picture is asked for.
+    void ConfigureScreen(engine::ScreenOptions options);
+    engine::Screen& screen() { return *screen_; }
 
     /// A new world with no scene loaded and clocks at 0; every template is loaded and
     /// checked, so broken content stops the launch.
@@ -37,6 +43,12 @@ public:
 private:
     engine::PreferencesStore prefs_;
     engine::Project project_;
+    // Declared before the world: the world's render subsystem draws into it.
+    std::unique_ptr<engine::Screen> screen_ = [] {
+        engine::ScreenOptions headless;
+        headless.display.headless = true;
+        return std::make_unique<engine::Screen>(headless);
+    }();
     std::unique_ptr<engine::World> world_;
 };
 

@@ -35,18 +35,25 @@ bool HaveDisplay() {
 }
 
 int Play(app::GameHost& host, const app::LaunchOptions& o) {
-    if (!o.headless) {
+    const bool windowed = !o.headless;
+    if (windowed) {
         if (!HaveDisplay()) {
             std::fprintf(stderr, "chainbreak: no display found (DISPLAY is not set); run with --headless to play without a window\n");
+            host.Close();
             return 1;
         }
-        std::fprintf(stderr, "chainbreak: this build has no game window yet; run with --headless or --drive\n");
-        return 1;
+        if (const std::string& error = host.screen().Open(); !error.empty()) {
+            std::fprintf(stderr, "chainbreak: cannot open the game window: %s\n", error.c_str());
+            host.Close();
+            return 1;
+        }
+        spdlog::info("{}", host.screen().display()->GlDescription());
     }
     engine::World& w = *host.world();
     auto r = w.LoadSceneNow(host.project().scenes.front());
     if (!r.ok()) {
         std::fprintf(stderr, "%s\n", r.Format().c_str());
+        host.Close();
         return 1;
     }
     std::signal(SIGINT, OnSignal);
@@ -57,9 +64,13 @@ int Play(app::GameHost& host, const app::LaunchOptions& o) {
         auto now = Clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
-        w.RunFrame(dt, false);
-        std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+        w.RunFrame(dt, windowed);
+        // About 60 frames a second (vsync may already have waited); a paused game only keeps
+        // its window answering, at a tenth of that.
+        auto period = std::chrono::microseconds(w.time().paused ? 100000 : 16667);
+        std::this_thread::sleep_until(now + period);
     }
+    // Closing the window or a signal: a player's clean quit (quit hooks, last commit).
     host.Close();
     return 0;
 }
@@ -75,6 +86,14 @@ int main(int argc, char** argv) {
     std::string content = app::ResolveContentDir(o.contentDir);
     bool driving = o.driveScript.has_value();
     app::GameHost host;
+    // Play opens a window unless --headless; the driver runs headless unless --windowed.
+    engine::ScreenOptions screen;
+    screen.display.title = "chainbreak";
+    screen.display.headless = driving ? !o.windowed : o.headless;
+    screen.display.fullscreen = o.fullscreen;
+    screen.display.width = o.width;
+    screen.display.height = o.height;
+    host.ConfigureScreen(screen);
     // Without --prefs the driver uses a fresh temporary store: a script never touches a player's progress.
     auto opened = host.Open(content, o.prefsPath.empty() && !driving ? engine::PreferencesStore::DefaultPath("chainbreak") : o.prefsPath,
                             driving && o.prefsPath.empty());

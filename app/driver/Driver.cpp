@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectPath.h"
 #include "engine/core/ValueJson.h"
+#include "engine/render/RenderSubsystem.h"
 #include "platform/browser/Browser.h"
 
 namespace app {
@@ -144,7 +145,9 @@ void CheckPoint(const ArgReader& a) {
 Driver::Driver(GameHost& host, std::uint64_t seed) : host_(host), seed_(seed) { Register(); }
 
 void Driver::RunFrames(std::int64_t n) {
-    for (std::int64_t i = 0; i < n && !quit_; ++i) W().RunFrame(frameDt_, false);
+    // With a window (--windowed) every frame is drawn and shown; headless, none is.
+    const bool draw = !host_.screen().headless();
+    for (std::int64_t i = 0; i < n && !quit_; ++i) W().RunFrame(frameDt_, draw);
 }
 
 void Driver::Register() {
@@ -444,10 +447,16 @@ void Driver::Register() {
     };
 
     // ---- pictures ----
-    c["screenshot"] = [](Args j) -> json {
+    c["screenshot"] = [this](Args j) -> json {
         ArgReader a("screenshot", j, {"file"});
-        if (a.String("file").empty()) Fail("screenshot: \"file\" must name a PNG file");
-        Fail("screenshot: this build draws nothing yet");
+        std::string file = a.String("file");
+        if (file.empty()) Fail("screenshot: \"file\" must name a PNG file");
+        auto* render = W().Get<engine::RenderSubsystem>();
+        if (!render) Fail("screenshot: this build draws nothing");
+        std::string error = render->Screenshot(W(), file);
+        if (!error.empty()) Fail("screenshot: " + error);
+        engine::PixelSize size = host_.screen().DrawableSize();
+        return Ok({{"file", file}, {"width", size.width}, {"height", size.height}});
     };
 }
 
