@@ -17,13 +17,27 @@ constexpr float kSeamSeconds = 0.05f;  // crossfade that joins a loop's end to i
 /// soften a sound, never make it ring.
 struct LowPass {
     double y1 = 0, y2 = 0;
+    double cutoff = -1, a = 0;  ///< the coefficient is remade only when the cutoff moves
     double Step(double x, double cutoffHz, double rate) {
-        double a = 1.0 - std::exp(-kTwoPi * cutoffHz / rate);
+        if (cutoffHz != cutoff) {
+            cutoff = cutoffHz;
+            a = 1.0 - std::exp(-kTwoPi * cutoffHz / rate);
+        }
         y1 += a * (x - y1);
         y2 += a * (y1 - y2);
         return y2;
     }
 };
+/// A gliding cutoff moves in steps of this many samples (0.36 ms at 44.1 kHz): too short
+/// to hear, and it spares an exponential per sample.
+constexpr std::size_t kCutoffStep = 16;
+
+/// x (in [0, 1]) raised to the envelope's curve; the common curves without a pow.
+double Bend(double x, float curve) {
+    if (curve == 1.0f) return x;
+    if (curve == 2.0f) return x * x;
+    return std::pow(x, double(curve));
+}
 
 /// The envelope's level `t` seconds into a note of `length` seconds.
 double EnvelopeLevel(const Envelope& e, double t, double length, bool release) {
@@ -32,11 +46,11 @@ double EnvelopeLevel(const Envelope& e, double t, double length, bool release) {
         level = t / e.attack;
     } else {
         double td = t - e.attack;
-        level = e.decay > 0 && td < e.decay ? e.sustain + (1.0 - e.sustain) * std::pow(1.0 - td / e.decay, double(e.curve)) : e.sustain;
+        level = e.decay > 0 && td < e.decay ? e.sustain + (1.0 - e.sustain) * Bend(1.0 - td / e.decay, e.curve) : e.sustain;
     }
     if (release) {
         if (t >= length) return 0;
-        if (e.release > 0 && t > length - e.release) level *= std::pow((length - t) / e.release, double(e.curve));
+        if (e.release > 0 && t > length - e.release) level *= Bend((length - t) / e.release, e.curve);
     }
     return level;
 }
@@ -68,17 +82,24 @@ void RenderLayer(const SoundLayer& l, const SoundRecipe& recipe, double rate, st
         const bool release = !(wraps && last);
         std::size_t count = std::size_t(std::lround(s.length * rate)) + (release ? 0 : seam);
         count = std::min(count, mix.size() - std::min(pos, mix.size()));
-        const double glide = s.to / s.from;
+        // An exponential glide: the pitch is multiplied by the same ratio every sample,
+        // reaching `to` at the segment's end and holding there through a loop's seam.
+        const std::size_t glideSamples = std::max<std::size_t>(1, std::size_t(std::lround(s.length * rate)));
+        const double ratio = std::pow(s.to / s.from, 1.0 / double(glideSamples));
+        double pitch = s.from;
+        double cutoff = l.lowpass;
         for (std::size_t i = 0; i < count; ++i) {
             const double t = double(i) / rate;                // seconds into the segment
-            const double p = std::min(1.0, t / s.length);     // progress through the segment
             const double clipT = double(pos + i) / rate;      // seconds into the clip
-            double f = glide == 1.0 ? s.from : s.from * std::pow(glide, p);
+            double f = pitch;
+            if (i < glideSamples) pitch *= ratio;
             if (l.vibrato.rate > 0) f += l.vibrato.depth * std::sin(kTwoPi * l.vibrato.rate * clipT);
             double v = l.wave->sample(osc, std::max(f, 1.0) / rate, l.duty);
             if (l.lowpass > 0) {
-                double lp = std::min(1.0, double(pos + i - begin) / layerSamples);
-                double cutoff = l.lowpassTo > 0 ? l.lowpass * std::pow(double(l.lowpassTo) / l.lowpass, lp) : l.lowpass;
+                if (l.lowpassTo > 0 && (pos + i - begin) % kCutoffStep == 0) {
+                    double lp = std::min(1.0, double(pos + i - begin) / layerSamples);
+                    cutoff = l.lowpass * std::pow(double(l.lowpassTo) / l.lowpass, lp);
+                }
                 v = filter.Step(v, cutoff, rate);
             }
             v *= EnvelopeLevel(l.envelope, t, s.length, release);
