@@ -23,25 +23,67 @@ constexpr const char* kPing = R"({"duration": 0.15, "volume": 0.6, "layers": [{"
     "envelope": {"attack": 0.005, "release": 0.005}}]})";
 constexpr int kWindow = 1024;  // sample frames per analysis window (23 ms)
 
-class MixedOutputTest : public test::AudioFixture {
+/// Chooses SDL's audio driver through the environment (read when the device opens, so set
+/// before the world is made) and puts the environment back afterwards.
+class DriverFixture : public test::AudioFixture {
 protected:
     std::string capture;
     std::string savedDriver;
+    bool hadDriver = false;
 
     void SetUp() override {
         AudioFixture::SetUp();
-        Sound("ping", kPing);
         capture = (dir / "mix.raw").string();
-        if (const char* d = std::getenv("SDL_AUDIODRIVER")) savedDriver = d;
-        // Read when the device opens, so set before the world is made.
-        setenv("SDL_AUDIODRIVER", "disk", 1);
+        if (const char* d = std::getenv("SDL_AUDIODRIVER")) savedDriver = d, hadDriver = true;
         setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     }
     void TearDown() override {
-        if (savedDriver.empty()) unsetenv("SDL_AUDIODRIVER");
-        else setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+        if (hadDriver) setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+        else unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");
         AudioFixture::TearDown();
+    }
+    void UseDriver(const char* name) {
+        if (name) setenv("SDL_AUDIODRIVER", name, 1);
+        else unsetenv("SDL_AUDIODRIVER");
+    }
+};
+
+struct DriverCase {
+    const char* name;
+    const char* environment;  ///< SDL_AUDIODRIVER; null: unset
+    bool headless;
+    const char* driver;       ///< the driver in use
+};
+
+class AudioDeviceTest : public DriverFixture, public ::testing::WithParamInterface<DriverCase> {};
+
+TEST_P(AudioDeviceTest, TheGameAlwaysGetsADriverAndTheEnvironmentChoosesIt) {
+    const DriverCase& c = GetParam();
+    UseDriver(c.environment);
+    Scene("Main", test::JsonList({SourceObject("S", R"("clip": "hum")")}));
+    Open({"Main"});
+    audio = &engine::InstallAudio(*world, {.contentDir = dir, .headless = c.headless});
+    ASSERT_TRUE(Load("Main").ok());
+    EXPECT_EQ(audio->driver(), c.driver);
+    Source("S").Play();
+    EXPECT_TRUE(Source("S").isPlaying()) << "sources behave the same on any driver";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AudioDevice, AudioDeviceTest,
+    ::testing::Values(DriverCase{"HeadlessTakesTheDummy", nullptr, true, "dummy"},
+                      DriverCase{"AnUnusableDriverFallsBackToTheDummy", "no-such-driver", false, "dummy"},
+                      DriverCase{"AnUnusableDriverFallsBackHeadlessToo", "no-such-driver", true, "dummy"},
+                      DriverCase{"TheEnvironmentOutranksHeadless", "disk", true, "disk"}),
+    [](const ::testing::TestParamInfo<DriverCase>& i) { return std::string(i.param.name); });
+
+class MixedOutputTest : public DriverFixture {
+protected:
+    void SetUp() override {
+        DriverFixture::SetUp();
+        Sound("ping", kPing);
+        UseDriver("disk");
     }
     /// Frames at the pace the disk driver writes, real time.
     void Run(double seconds) {
