@@ -4,12 +4,16 @@
 #include <filesystem>
 #include <spdlog/spdlog.h>
 
+#include "app/CommandLine.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/nav/Navigation.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Rendering.h"
+#include "platform/ads/AdsSubsystem.h"
+#include "platform/analytics/AnalyticsSubsystem.h"
+#include "platform/analytics/JsonlEventFile.h"
 
 namespace app {
 
@@ -22,6 +26,66 @@ void RegisterComponents() {
     engine::Types().Register<engine::AudioSource>("AudioSource");
     engine::RegisterRenderComponents();
 }
+
+// ---- outside services ----
+
+struct GameHost::Services {
+    explicit Services(const ServiceOptions& o) : ads(o.ads), analytics(sinks), social(sinks) {
+        if (!o.analyticsFile.empty()) {
+            file = std::make_unique<platform::JsonlEventFile>(o.analyticsFile);
+            sinks.Add(*file);
+        }
+        if (o.record) sinks.Add(recorder);
+    }
+    void NewLaunch(std::uint64_t seed) {
+        ads.NewLaunch(seed);
+        analytics.NewLaunch();
+        social.NewLaunch();
+    }
+    platform::AdsSimulator ads;
+    platform::EventRecorder recorder;
+    std::unique_ptr<platform::JsonlEventFile> file;
+    platform::EventFanOut sinks;
+    platform::LocalAnalytics analytics;
+    platform::LocalSocial social;
+};
+
+ServiceOptions DriverServices() {
+    ServiceOptions s;
+    s.ads.finishOnCountdown = false;
+    return s;
+}
+
+ServiceOptions ServicesFor(const LaunchOptions& o, bool driving) {
+    ServiceOptions s = DriverServices();
+    s.ads.rewarded = s.ads.interstitial = platform::ParseAdAvailability(o.ads).value_or(platform::AdAvailability::Ready);
+    s.ads.videoSeconds = o.adSeconds;
+    s.ads.seed = o.seed;
+    if (!driving) {
+        s.ads.finishOnCountdown = true;
+        s.record = false;  // nobody reads them: a long session would only fill memory
+    }
+    if (o.noAnalytics) return s;
+    if (!o.analyticsPath.empty()) s.analyticsFile = o.analyticsPath;
+    else if (!driving) {
+        s.analyticsFile = platform::JsonlEventFile::DefaultPath("chainbreak");
+        if (s.analyticsFile.empty()) spdlog::warn("analytics: no home folder to keep the analytics file in; events are not saved");
+    }
+    return s;
+}
+
+GameHost::GameHost() = default;
+GameHost::~GameHost() = default;
+
+void GameHost::ConfigureServices(const ServiceOptions& options) {
+    assert(!world_ && "the services are chosen before the first launch");
+    services_ = std::make_unique<Services>(options);
+}
+
+platform::AdsSimulator& GameHost::ads() { return services_->ads; }
+platform::EventRecorder& GameHost::events() { return services_->recorder; }
+platform::LocalAnalytics& GameHost::analytics() { return services_->analytics; }
+platform::LocalSocial& GameHost::social() { return services_->social; }
 
 GameHost::OpenOutcome GameHost::Open(const std::string& contentDir, const std::string& prefsPath, bool temporaryPrefs) {
     OpenOutcome out;
@@ -48,11 +112,16 @@ void GameHost::ConfigureScreen(engine::ScreenOptions options) {
 
 engine::LoadResult GameHost::Launch(std::uint64_t seed) {
     RegisterComponents();
+    if (!services_) ConfigureServices(DriverServices());
     world_ = std::make_unique<engine::World>(project_);
     world_->random().Seed(seed);
     engine::InstallNavigation(*world_);
     engine::InstallAudio(*world_, {.contentDir = project_.contentDir});
     engine::InstallRendering(*world_, *screen_);
+    services_->NewLaunch(seed);
+    world_->AddSubsystem(std::make_unique<platform::AdsSubsystem>(services_->ads));
+    world_->AddSubsystem(std::make_unique<platform::AnalyticsSubsystem>(services_->analytics, services_->social));
+    services_->ads.Init();
     world_->commitPreferences = [this] { prefs_.Commit(); };
     world_->checkpointPreferences = [this] { prefs_.Checkpoint(); };
     return world_->templates().LoadAll();

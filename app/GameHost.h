@@ -1,6 +1,7 @@
 #pragma once
 // One launch of the game: the preferences store, the project, the world and its
 // subsystems. A relaunch (driver) quits and builds a fresh world on the same store.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -8,11 +9,33 @@
 #include "engine/core/World.h"
 #include "engine/prefs/PreferencesStore.h"
 #include "engine/render/Screen.h"
+#include "platform/ads/AdsSimulator.h"
+#include "platform/analytics/EventRecorder.h"
+#include "platform/analytics/LocalAnalytics.h"
+#include "platform/analytics/LocalSocial.h"
 
 namespace app {
 
+struct LaunchOptions;
+
+/// How the outside services behave for this process (docs/services.md).
+struct ServiceOptions {
+    platform::AdsSimulator::Settings ads;
+    std::filesystem::path analyticsFile;  ///< empty: no analytics file
+    bool record = true;                   ///< keep every event in memory for the driver's `events`
+};
+/// The driver's and the tests': videos wait for `ads.finish`, events are recorded, no file.
+ServiceOptions DriverServices();
+/// From the command line: players get videos that end by themselves and the analytics file
+/// (the XDG place unless --analytics or --no-analytics); the driver gets DriverServices(),
+/// with a file only for --analytics. --ads, --ad-seconds and --seed apply to both.
+ServiceOptions ServicesFor(const LaunchOptions& o, bool driving);
+
 class GameHost {
 public:
+    GameHost();
+    ~GameHost();
+
     /// Opens the store (moving a corrupt one aside) and reads the project. On failure
     /// `error` says why and the caller exits 1.
     struct OpenOutcome {
@@ -40,7 +63,17 @@ public:
     engine::PreferencesStore& prefs() { return prefs_; }
     const engine::Project& project() const { return project_; }
 
+    /// The outside services, chosen before the first Launch (DriverServices() when never
+    /// chosen). They live as long as the host: each launch starts them afresh and joins
+    /// them to its world, and what a quit sent is still recorded after a relaunch.
+    void ConfigureServices(const ServiceOptions& options);
+    platform::AdsSimulator& ads();
+    platform::EventRecorder& events();
+    platform::LocalAnalytics& analytics();
+    platform::LocalSocial& social();
+
 private:
+    struct Services;
     engine::PreferencesStore prefs_;
     engine::Project project_;
     // Declared before the world: the world's render subsystem draws into it.
@@ -49,6 +82,8 @@ private:
         headless.display.headless = true;
         return std::make_unique<engine::Screen>(headless);
     }();
+    // Declared before the world: its objects may still talk to them while it is destroyed.
+    std::unique_ptr<Services> services_;
     std::unique_ptr<engine::World> world_;
 };
 

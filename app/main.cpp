@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     screen.display.width = o.width;
     screen.display.height = o.height;
     host.ConfigureScreen(screen);
+    host.ConfigureServices(app::ServicesFor(o, driving));
     // Without --prefs the driver uses a fresh temporary store: a script never touches a player's progress.
     auto opened = host.Open(content, o.prefsPath.empty() && !driving ? engine::PreferencesStore::DefaultPath("chainbreak") : o.prefsPath,
                             driving && o.prefsPath.empty());

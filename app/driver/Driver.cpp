@@ -388,7 +388,12 @@ void Driver::Register() {
     };
 
     // ---- what the game did ----
-    c["events"] = [](Args j) { ArgReader a("events", j, {}); return Ok({{"events", json::array()}}); };
+    c["events"] = [this](Args j) {
+        ArgReader a("events", j, {});
+        json list = json::array();
+        for (json& e : host_.events().Drain()) list.push_back(std::move(e));
+        return Ok({{"events", list}});
+    };
     c["sounds"] = [this](Args j) {
         ArgReader a("sounds", j, {});
         json list = json::array();
@@ -409,23 +414,40 @@ void Driver::Register() {
     // ---- ads and outside services ----
     c["ads"] = [this](Args j) {
         ArgReader a("ads", j, {"rewarded", "interstitial", "banner"});
-        for (const char* kind : {"rewarded", "interstitial"})
-            if (a.Has(kind)) {
-                std::string v = a.String(kind);
-                if (v != "ready" && v != "none") Fail(fmt::format("ads: \"{}\" must be \"ready\" or \"none\", got \"{}\"", kind, v));
-                (std::string(kind) == "rewarded" ? ads_.rewarded : ads_.interstitial) = v;
-            }
-        ads_.banner = a.Bool("banner", ads_.banner);
+        // Every argument is checked before any is applied: a refused command changes nothing.
+        std::optional<platform::AdAvailability> wanted[2];
+        const platform::AdKind kinds[2] = {platform::AdKind::Rewarded, platform::AdKind::Interstitial};
+        for (int i = 0; i < 2; ++i) {
+            const char* kind = platform::Name(kinds[i]);
+            if (!a.Has(kind)) continue;
+            std::string v = a.String(kind);
+            wanted[i] = platform::ParseAdAvailability(v);
+            if (!wanted[i]) Fail(fmt::format("ads: \"{}\" must be \"ready\", \"none\" or \"flaky\", got \"{}\"", kind, v));
+        }
+        std::optional<bool> banner;
+        if (a.Has("banner")) banner = a.Bool("banner", true);
+        auto& ads = host_.ads();
+        for (int i = 0; i < 2; ++i)
+            if (wanted[i]) ads.SetAvailability(kinds[i], *wanted[i]);
+        if (banner) ads.SetBannerFill(*banner);
         return Ok();
     };
-    c["ads.state"] = [](Args j) {
+    c["ads.state"] = [this](Args j) {
         ArgReader a("ads.state", j, {});
-        return Ok({{"showing", nullptr}, {"placement", nullptr}, {"shown", {{"rewarded", 0}, {"interstitial", 0}}}});
+        auto& ads = host_.ads();
+        auto showing = ads.showing();
+        json shown = {{"rewarded", ads.shown(platform::AdKind::Rewarded)}, {"interstitial", ads.shown(platform::AdKind::Interstitial)}};
+        return Ok({{"showing", showing ? json(platform::Name(*showing)) : json(nullptr)},
+                   {"placement", showing ? json(ads.placement()) : json(nullptr)},
+                   {"seconds_left", showing ? json(ads.secondsLeft()) : json(nullptr)},
+                   {"banner", ads.bannerVisible()},
+                   {"shown", shown}});
     };
-    c["ads.finish"] = [](Args j) -> json {
+    c["ads.finish"] = [this](Args j) -> json {
         ArgReader a("ads.finish", j, {"reward"});
-        a.Bool("reward", false);
-        Fail("ads.finish: no video is on screen");
+        bool reward = a.Bool("reward", false);
+        if (!host_.ads().Finish(reward)) Fail("ads.finish: no video is on screen");
+        return Ok();
     };
     c["review"] = [](Args j) { ArgReader a("review", j, {}); return Ok({{"requests", 0}}); };
     c["browser"] = [](Args j) {

@@ -36,12 +36,6 @@ private:
     bool quit_ = false;
     std::map<std::string, Handler> commands_;
     std::size_t scenesReported_ = 0;
-
-    // Outside services as the driver sees them, until their subsystems arrive.
-    struct AdsState {
-        std::string rewarded = "ready", interstitial = "ready";
-        bool banner = true;
-    } ads_;
 };
 
 }  // namespace app
