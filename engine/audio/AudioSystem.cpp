@@ -24,6 +24,14 @@ constexpr int kMaxChannels = 256;
 /// Sounds the game may have going at once; beyond this a new one is refused (and logged),
 /// so a runaway loop of one-shots cannot grow without bound.
 constexpr std::size_t kMaxVoices = 512;
+/// Heard sounds kept for TakePlayed. A game that nobody asks keeps only the latest, so
+/// hours of footsteps cannot pile up.
+constexpr std::size_t kMaxPlayed = 10000;
+/// Pitches are rounded to this step (1/100: about a sixth of a semitone) before a copy of
+/// the clip is made at that pitch, and a clip keeps at most kMaxPitchCopies such copies
+/// beyond its own: the idle ones are freed when more are needed (random pitch per step).
+constexpr int kPitchSteps = 100;
+constexpr std::size_t kMaxPitchCopies = 16;
 constexpr float kMinPitch = 0.25f, kMaxPitch = 4.0f;
 /// Seconds: frame times are floats, so five frames of 0.02 s fall a few nanoseconds short
 /// of 0.1 s; a sound that close to its end is over.
@@ -81,7 +89,7 @@ struct AudioSystem::Impl {
         Handle owner;
     };
     std::vector<ChannelUse> channels;
-    /// Mixer copies of the clips, per clip and pitch (in thousandths).
+    /// Mixer copies of the clips, per clip and pitch (in 1/kPitchSteps).
     struct Variant {
         Mix_Chunk* chunk = nullptr;
         double seconds = 0;
@@ -166,15 +174,34 @@ struct AudioSystem::Impl {
         }
     }
 
-    /// The clip at this pitch as the mixer holds it (made on first use).
-    const Variant& VariantOf(const Clip& clip, int pitchMilli) {
-        auto key = std::make_pair(clip.name, pitchMilli);
+    /// Frees the copies of `clip` at other pitches that no channel is playing.
+    void FreeIdlePitchCopies(const std::string& clip) {
+        for (auto it = variants.lower_bound({clip, 0}); it != variants.end() && it->first.first == clip;) {
+            bool busy = false;
+            if (it->second.chunk)
+                for (std::size_t c = 0; c < channels.size() && !busy; ++c)
+                    busy = Mix_Playing(int(c)) && Mix_GetChunk(int(c)) == it->second.chunk;
+            if (it->first.second == kPitchSteps || busy) {
+                ++it;
+                continue;
+            }
+            if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
+            it = variants.erase(it);
+        }
+    }
+
+    /// The clip at this pitch (in 1/kPitchSteps) as the mixer holds it, made on first use.
+    const Variant& VariantOf(const Clip& clip, int pitchSteps) {
+        auto key = std::make_pair(clip.name, pitchSteps);
         if (auto it = variants.find(key); it != variants.end()) return it->second;
         Variant v;
         const std::vector<float>* samples = &clip.samples;
         std::vector<float> stretched;
-        if (pitchMilli != 1000) {
-            stretched = Resample(clip.samples, pitchMilli / 1000.0, clip.loop);
+        if (pitchSteps != kPitchSteps) {
+            std::size_t copies = 0;
+            for (auto it = variants.lower_bound({clip.name, 0}); it != variants.end() && it->first.first == clip.name; ++it) ++copies;
+            if (copies > kMaxPitchCopies) FreeIdlePitchCopies(clip.name);
+            stretched = Resample(clip.samples, double(pitchSteps) / kPitchSteps, clip.loop);
             samples = &stretched;
         }
         v.seconds = double(samples->size()) / clip.sampleRate;
@@ -200,6 +227,7 @@ struct AudioSystem::Impl {
         v.mixerVolume = mixer;
         if (!v.heard && loud > 0 && !v.paused) {
             v.heard = true;
+            if (played.size() >= kMaxPlayed) played.erase(played.begin(), played.begin() + kMaxPlayed / 10);
             played.push_back({v.clip, world.PathOf(s.gameObject())});
         }
     }
@@ -273,7 +301,7 @@ AudioSystem::AudioSystem(World& world, AudioOptions options) : impl_(std::make_u
     }
     for (const std::string& name : impl_->clips.Names()) {
         LoadResult ignored;
-        if (const Clip* c = impl_->clips.Get(name, ignored)) impl_->VariantOf(*c, 1000);
+        if (const Clip* c = impl_->clips.Get(name, ignored)) impl_->VariantOf(*c, kPitchSteps);
         else impl_->reported.insert(name);
     }
 }
@@ -306,7 +334,7 @@ bool AudioSystem::Start(AudioSource& source, const ClipRef& clip, float volumeSc
         return false;
     }
     float pitch = std::isfinite(source.pitch) ? std::clamp(source.pitch, kMinPitch, kMaxPitch) : 1.0f;
-    const Impl::Variant& variant = m.VariantOf(*c, int(std::lround(pitch * 1000)));
+    const Impl::Variant& variant = m.VariantOf(*c, int(std::lround(pitch * kPitchSteps)));
     Impl::Voice v;
     v.serial = m.nextSerial++;
     v.owner = source.handle();

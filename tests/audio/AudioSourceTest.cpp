@@ -26,6 +26,20 @@ TEST_F(AudioSourceTest, APlayedClipIsReportedOnceWithItsSourcePath) {
     EXPECT_TRUE(Heard().empty()) << "drained by the first call";
 }
 
+TEST_F(AudioSourceTest, HeardSoundsNobodyAsksForDoNotPileUp) {
+    Start({SourceObject("Step"), SourceObject("Last")});
+    AudioSource& step = Source("Step");
+    for (int i = 0; i < 25000; ++i) {  // an evening of footsteps, never asked for
+        step.PlayOneShot(ClipRef{"tick"});
+        step.Stop();
+    }
+    Source("Last").PlayOneShot(ClipRef{"hum"});
+    auto heard = Heard();
+    EXPECT_LE(heard.size(), 10000u);
+    EXPECT_GE(heard.size(), 9000u) << "the latest are kept";
+    EXPECT_EQ(heard.back(), "hum@Last");
+}
+
 TEST_F(AudioSourceTest, AMutedOrSilentSourceIsNeverReportedUntilItCanBeHeard) {
     Start({SourceObject("Muted", R"("clip": "hum", "loop": true, "mute": true)"),
            SourceObject("Quiet", R"("clip": "hum", "loop": true, "volume": 0)")});
@@ -67,6 +81,16 @@ TEST_F(AudioSourceTest, PitchChangesHowLongASoundLasts) {
     EXPECT_TRUE(s.isPlaying());
     Step();
     EXPECT_FALSE(s.isPlaying());
+    // A new pitch for every step, as footsteps do: copies at idle pitches are given back,
+    // the ones still sounding stay.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            s.pitch = 0.5f + 0.013f * float(i + 60 * round);
+            s.PlayOneShot(ClipRef{"tick"});
+        }
+        EXPECT_EQ(audio->voiceCount(), 60);
+        s.Stop();
+    }
 }
 
 TEST_F(AudioSourceTest, EnginePauseAndSourcePauseHoldSoundsWhereTheyAre) {
