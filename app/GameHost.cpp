@@ -116,7 +116,7 @@ engine::LoadResult GameHost::Launch(std::uint64_t seed) {
     world_ = std::make_unique<engine::World>(project_);
     world_->random().Seed(seed);
     engine::InstallNavigation(*world_);
-    engine::InstallAudio(*world_, {.contentDir = project_.contentDir});
+    engine::InstallAudio(*world_, {.contentDir = project_.contentDir, .headless = screen_->headless()});
     engine::InstallRendering(*world_, *screen_);
     services_->NewLaunch(seed);
     world_->AddSubsystem(std::make_unique<platform::AdsSubsystem>(services_->ads));
