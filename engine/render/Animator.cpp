@@ -239,6 +239,9 @@ void Animator::Step(float seconds) {
         fromTime_ += dt * c.states[std::size_t(from_)].speed;
         blend_ = blendSeconds_ > 0 ? std::min(1.0f, blend_ + dt / blendSeconds_) : 1.0f;
     }
+    // The state's tracks at its new time first, so a state left this step still shows its
+    // last keys (a button's bounce ends at scale 1).
+    ApplyTracks();
     // One transition per step: any-state transitions first, then the current state's own,
     // each list in file order.
     const AnimatorTransition* fire = nullptr;
@@ -256,8 +259,8 @@ void Animator::Step(float seconds) {
             if (c.parameters[std::size_t(cond.parameter)].type == AnimatorParameterType::Trigger)
                 values_[std::size_t(cond.parameter)] = 0;
         Enter(fire->to, fire->duration);
+        ApplyTracks();
     }
-    ApplyTracks();
 }
 
 void Animator::ApplyTracks() {

@@ -48,7 +48,7 @@ public:
     bool inTransition() const { return blend_ < 1; }
     /// The pose for the character rig: the current state's, blended from the previous one.
     CharacterPoseState Pose() const;
-    /// Advances by `seconds` (≥ 0): state time, transitions, then tracks. The frame loop
+    /// Advances by `seconds` (≥ 0): state time and tracks, then at most one transition. The frame loop
     /// calls it; tests may too.
     void Step(float seconds);
     const AnimatorController* controllerData() const { return ctrl_.get(); }
