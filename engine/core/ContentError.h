@@ -19,7 +19,10 @@ struct LoadResult {
     bool ok() const { return errors.empty(); }
     std::string Format() const {
         std::string out;
-        for (const auto& e : errors) out += (out.empty() ? "" : "\n") + e.Format();
+        for (const auto& e : errors) {
+            if (!out.empty()) out += '\n';
+            out += e.Format();
+        }
         return out;
     }
 };

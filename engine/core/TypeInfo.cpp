@@ -80,7 +80,10 @@ bool Coerce(const FieldType& type, const Value& in, Value& out, std::string& err
                 for (std::size_t i = 0; i < names.size(); ++i)
                     if (names[i] == in.s) { out = Value::Int(std::int64_t(i)); return true; }
                 std::string known;
-                for (const auto& n : names) known += (known.empty() ? "" : ", ") + n;
+                for (const auto& n : names) {
+                    if (!known.empty()) known += ", ";
+                    known += n;
+                }
                 error = fmt::format("unknown name \"{}\" (one of: {})", in.s, known);
                 return false;
             }

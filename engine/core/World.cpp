@@ -464,7 +464,10 @@ std::string World::PathOf(const GameObject& o) const {
         at = p ? &p->gameObject() : nullptr;
     }
     std::string out;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) out += (out.empty() ? "" : "/") + *it;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!out.empty()) out += '/';
+        out += *it;
+    }
     return out;
 }
 
