@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/GameHost.h"
+#include "engine/audio/ClipBank.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
         engine::World world(project);
         auto tr = world.templates().LoadAll();
         templates = int(world.templates().Names().size());
+        // Sound recipes: every one must synthesise.
+        engine::ClipBank clips(dir, 44100);
+        auto cr = clips.LoadAll();
+        all.errors.insert(all.errors.end(), cr.errors.begin(), cr.errors.end());
         all.errors.insert(all.errors.end(), tr.errors.begin(), tr.errors.end());
         // Every scene file, in the build list or not, and every build-list entry has a file.
         std::error_code ec;
