@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/core/Collision.h"
 #include "engine/core/Math.h"
 #include "engine/physics/PhysicsHandles.h"
 
@@ -17,12 +18,6 @@ enum class ContactEventType : std::uint8_t {
     TriggerEnter,    ///< as above, with at least one of the two shapes a trigger
     TriggerStay,
     TriggerExit,
-};
-
-struct ContactPoint {
-    Vec3 point;             ///< world, on the surface of shape B, metres
-    Vec3 normal;            ///< world, unit, pointing from B toward A
-    float separation = 0;   ///< metres, negative when the shapes overlap
 };
 
 /// One event per touching pair of shapes per step. A is the side whose body was created first
@@ -40,6 +35,9 @@ struct ContactEvent {
     /// Linear velocity of body A minus that of body B just before the step, m/s. Zero for exits.
     Vec3 relativeVelocity;
     std::uint8_t pointCount = 0;  ///< [0, kMaxPoints]; 0 for exits
+    /// World points on the surface of shape B; normals unit, pointing from B toward A;
+    /// separation in metres, negative when the shapes overlap. (The struct is the one the
+    /// collision hooks receive, engine/core/Collision.h.)
     std::array<ContactPoint, kMaxPoints> points{};
 
     constexpr bool isTrigger() const {

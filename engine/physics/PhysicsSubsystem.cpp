@@ -1,0 +1,832 @@
+#include "engine/physics/PhysicsSubsystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Collision.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/ParticleRope.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+
+namespace engine {
+
+namespace {
+
+/// Shapes never get thinner than this (metres): a piece shrinking to nothing keeps a body.
+constexpr float kMinExtent = 0.0005f;
+/// Scale below which an axis counts as this small (a zero scale would flatten a hull).
+constexpr float kMinScale = 0.001f;
+/// Shape offsets closer than this (metres, or quaternion components) count as unmoved.
+constexpr float kPoseTolerance = 1e-5f;
+
+enum Hook : int { kEnter, kStay, kExit };
+
+std::string SceneFile(const World& w) {
+    return w.activeScene().empty() ? std::string("-") : "scenes/" + w.activeScene() + ".json";
+}
+
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+Vec3 AtLeast(Vec3 v, float m) { return {std::max(v.x, m), std::max(v.y, m), std::max(v.z, m)}; }
+
+bool Near(Vec3 a, Vec3 b) {
+    return std::fabs(a.x - b.x) <= kPoseTolerance && std::fabs(a.y - b.y) <= kPoseTolerance &&
+           std::fabs(a.z - b.z) <= kPoseTolerance;
+}
+bool Near(Quat a, Quat b) {
+    // q and -q are the same rotation.
+    const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return d >= 1.0f - kPoseTolerance;
+}
+
+bool SameGeometry(const ShapeDesc& a, const ShapeDesc& b) {
+    if (a.type != b.type) return false;
+    switch (a.type) {
+        case ShapeType::Box: return a.halfExtents == b.halfExtents;
+        case ShapeType::Sphere: return a.radius == b.radius;
+        case ShapeType::Capsule: return a.radius == b.radius && a.height == b.height;
+        case ShapeType::ConvexHull: return a.points == b.points;
+    }
+    return false;
+}
+
+void ClampExtents(ShapeDesc& d) {
+    d.halfExtents = AtLeast(d.halfExtents, kMinExtent);
+    d.radius = std::max(d.radius, kMinExtent);
+    d.height = std::max(d.height, 2.0f * d.radius);
+}
+
+LayerMatrix MatrixOf(const Project& p) {
+    LayerMatrix m;
+    for (int a = 0; a < LayerMatrix::kLayers; ++a)
+        for (int b = a; b < LayerMatrix::kLayers; ++b) m.Set(a, b, (p.collides[std::size_t(a)] >> b) & 1u);
+    return m;
+}
+
+bool Running(const Component& c) { return c.isActiveAndEnabled() && !c.gameObject().destroying(); }
+
+}  // namespace
+
+/// What one side of a reported pair hears besides the other collider.
+struct PhysicsSubsystem::Side {
+    const ContactEvent* event = nullptr;  ///< null for exits made here (removals)
+    bool isA = true;                      ///< this side is the event's side A
+};
+
+PhysicsSubsystem::PhysicsSubsystem(World& world) : world_(world) {
+    std::vector<ContentError> errors;
+    const auto& raw = world.project().raw;
+    settings_ = PhysicsSettings::Read(raw.is_object() && raw.contains("physics") ? raw["physics"] : nlohmann::json(),
+                                      errors);
+    for (const ContentError& e : errors) {
+        spdlog::error("{}", e.Format());
+        world_.errors().push_back(e.Format());
+    }
+    physics_.SetGravity(settings_.gravity);
+    physics_.SetLayerMatrix(MatrixOf(world.project()));
+    // Engine components whose collision hooks are the empty defaults: dispatch skips them.
+    for (const TypeDesc* t :
+         {Types().Find<Transform>(), Types().Find<Rigidbody>(), Types().Find<BoxCollider>(),
+          Types().Find<SphereCollider>(), Types().Find<CapsuleCollider>(), Types().Find<MeshCollider>(),
+          Types().Find<ParticleRope>()})
+        if (t) silent_.push_back(t);
+}
+
+PhysicsSubsystem::~PhysicsSubsystem() {
+    // Components outliving the subsystem (a world torn down in an odd order) must not call back.
+    for (Rigidbody* b : bodies_) b->physics_ = nullptr;
+    for (Collider* c : colliders_) c->physics_ = nullptr;
+    for (ParticleRope* r : ropes_) r->physics_ = nullptr;
+}
+
+// ---- reporting ------------------------------------------------------------------------------
+
+void PhysicsSubsystem::ReportCollider(const Collider& c, const std::string& field, const std::string& message) {
+    const ContentError e{SceneFile(world_), world_.PathOf(c.gameObject()), c.type().name + "." + field, message};
+    spdlog::error("{}", e.Format());
+    world_.errors().push_back(e.Format());
+}
+
+PhysicsMaterial PhysicsSubsystem::MaterialOf(Collider& c) {
+    if (!c.material) return {};
+    auto it = settings_.materials.find(c.material.name);
+    if (it != settings_.materials.end()) return it->second;
+    if (!(c.reportedMaterial_ == c.material)) {  // once per name, not at every re-build
+        c.reportedMaterial_ = c.material;
+        ReportCollider(c, "material", fmt::format("unknown physics material \"{}\"; using the default", c.material.name));
+    }
+    return {};
+}
+
+// ---- joining and leaving --------------------------------------------------------------------
+
+void PhysicsSubsystem::Join(Rigidbody& rb) {
+    if (rb.physics_ == this) return;
+    rb.physics_ = this;
+    rb.pending_ = true;
+    rb.body_ = {};
+    rb.index_ = std::uint32_t(bodies_.size());
+    bodies_.push_back(&rb);
+    pendingBodies_.push_back(rb.handle());
+}
+
+void PhysicsSubsystem::Leave(Rigidbody& rb) {
+    if (rb.physics_ != this) return;
+    // Its colliders go to the next body above, or become static, at the next flush. Their
+    // pairs carry on (as stays) if the new shapes still touch.
+    const Handle h = rb.handle();
+    for (Collider* c : colliders_) {
+        if (c->host_ != h) continue;
+        c->shape_ = {};
+        c->host_ = {};
+        if (!c->homeless_) {
+            c->homeless_ = true;
+            homeless_.push_back(c->handle());
+        }
+        MarkRebuilt(*c);
+    }
+    if (rb.body_) physics_.DestroyBody(rb.body_);  // its shapes and joints go with it
+    rb.body_ = {};
+    rb.pending_ = false;
+    Rigidbody* last = bodies_.back();
+    bodies_[rb.index_] = last;
+    last->index_ = rb.index_;
+    bodies_.pop_back();
+    rb.physics_ = nullptr;
+}
+
+void PhysicsSubsystem::Join(Collider& c) {
+    if (c.physics_ == this) return;
+    c.physics_ = this;
+    c.index_ = std::uint32_t(colliders_.size());
+    colliders_.push_back(&c);
+    c.host_ = {};
+    c.ownBody_ = {};
+    c.shape_ = {};
+    c.touching_.clear();
+    c.rebuilt_ = 0;
+    c.homeless_ = true;
+    homeless_.push_back(c.handle());
+}
+
+void PhysicsSubsystem::Leave(Collider& c) {
+    if (c.physics_ != this) return;
+    // Its pairs end now, while it still exists: both sides hear the exit (each side that
+    // heard the enter).
+    auto pairs = std::move(c.touching_);
+    c.touching_.clear();
+    std::vector<bool> otherHeard(pairs.size(), false);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        auto* o = static_cast<Collider*>(world_.ResolveComponent(pairs[i].other));
+        if (!o) continue;
+        std::erase_if(o->touching_, [&](const Collider::Touching& x) {
+            if (x.other != c.handle()) return false;
+            otherHeard[i] = x.heard;
+            return true;
+        });
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        auto* o = static_cast<Collider*>(world_.ResolveComponent(pairs[i].other));
+        if (!o) continue;
+        const int hook = kExit | (pairs[i].trigger ? 4 : 0);
+        if (pairs[i].heard) Deliver(c, *o, hook, nullptr);
+        if (otherHeard[i]) Deliver(*o, c, hook, nullptr);
+    }
+    if (c.ownBody_) {
+        physics_.DestroyBody(c.ownBody_);
+    } else if (c.shape_) {
+        // A body whose object is being destroyed goes as a whole; sparing it a re-build per
+        // shape matters when a big compound is destroyed.
+        auto* host = static_cast<Rigidbody*>(world_.ResolveComponent(c.host_));
+        if (!host || !host->gameObject().destroying()) physics_.RemoveShape(c.shape_);
+    }
+    c.ownBody_ = {};
+    c.shape_ = {};
+    c.host_ = {};
+    c.homeless_ = false;
+    Collider* last = colliders_.back();
+    colliders_[c.index_] = last;
+    last->index_ = c.index_;
+    colliders_.pop_back();
+    c.physics_ = nullptr;
+}
+
+void PhysicsSubsystem::Join(ParticleRope& r) {
+    if (r.physics_ == this) return;
+    r.physics_ = this;
+    r.index_ = std::uint32_t(ropes_.size());
+    ropes_.push_back(&r);
+    r.sim_.reset();
+}
+
+void PhysicsSubsystem::Leave(ParticleRope& r) {
+    if (r.physics_ != this) return;
+    ParticleRope* last = ropes_.back();
+    ropes_[r.index_] = last;
+    last->index_ = r.index_;
+    ropes_.pop_back();
+    r.physics_ = nullptr;
+    // The particles stay readable where they were.
+}
+
+Collider* PhysicsSubsystem::ColliderOfTag(std::uint64_t tag) const {
+    // Shape tags are the packed handles of their colliders: a handle that still resolves is
+    // that very collider (a freed slot's generation moves on).
+    auto* c = static_cast<Collider*>(world_.ResolveComponent(Handle::Unpack(tag)));
+    return c && c->physics_ == this ? c : nullptr;
+}
+
+// ---- building bodies ------------------------------------------------------------------------
+
+Rigidbody* PhysicsSubsystem::BodyOf(const GameObject& o) const {
+    for (Transform* t = &o.transform(); t; t = t->parent())
+        if (Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->physics_ == this) return rb;
+    return nullptr;
+}
+
+Rigidbody* PhysicsSubsystem::HostOf(const Collider& c) const { return BodyOf(c.gameObject()); }
+
+void PhysicsSubsystem::MarkRebuilt(Collider& c) {
+    // The next step reports the old shape's pairs as exits and the new shape's as enters;
+    // Dispatch turns them back into stays for the pairs that still touch.
+    if (c.touching_.empty() || c.rebuilt_ == steps_ + 1) return;
+    c.rebuilt_ = steps_ + 1;
+    rebuilt_.push_back(c.handle());
+}
+
+void PhysicsSubsystem::Detach(Collider& c) {
+    if (c.ownBody_) physics_.DestroyBody(c.ownBody_);
+    else if (c.shape_) physics_.RemoveShape(c.shape_);
+    c.ownBody_ = {};
+    c.shape_ = {};
+    c.host_ = {};
+    MarkRebuilt(c);
+    if (!c.homeless_) {
+        c.homeless_ = true;
+        homeless_.push_back(c.handle());
+    }
+}
+
+ShapeDesc PhysicsSubsystem::ShapeFor(Collider& c, const Rigidbody* host, bool& ok) {
+    ok = true;
+    Transform& t = c.transform();
+    ShapeDesc d = c.LocalShape(AtLeast(Abs(t.lossyScale()), kMinScale));
+    ClampExtents(d);
+    d.trigger = c.isTrigger;
+    d.material = MaterialOf(c);
+    d.userTag = c.handle().Packed();
+    // The shape's frame in the body's: a static collider's body is its own object's pose.
+    const Vec3 centre = t.TransformPoint(c.center);
+    const Quat rot = t.rotation();
+    const Vec3 bodyPos = host ? host->transform().position() : t.position();
+    const Quat bodyRot = host ? host->transform().rotation() : rot;
+    const Quat inv = bodyRot.conjugate();
+    d.offset = inv * (centre - bodyPos);
+    d.rotation = (inv * rot * d.rotation).normalized();
+    if (const std::string why = ValidateShapeDesc(d); !why.empty()) {
+        ok = false;
+        if (!c.shapeReported_) ReportCollider(c, "points", why + "; using a box of the same bounds");
+        c.shapeReported_ = true;
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        for (const Vec3& p : d.points) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        ShapeDesc box = d;
+        box.type = ShapeType::Box;
+        box.points.clear();
+        box.halfExtents = d.points.empty() ? Vec3{0.5f, 0.5f, 0.5f} : AtLeast((hi - lo) * 0.5f, kMinExtent);
+        if (!d.points.empty()) box.offset = d.offset + d.rotation * ((hi + lo) * 0.5f);
+        d = box;
+    }
+    c.built_ = d;
+    c.builtTrigger_ = c.isTrigger;
+    c.builtCenter_ = c.center;
+    c.builtMaterial_ = c.material;
+    c.KeepShapeFields();
+    return d;
+}
+
+void PhysicsSubsystem::CreateStaticBody(Collider& c, const ShapeDesc& shape) {
+    BodyDesc d;
+    d.type = BodyType::Static;
+    d.position = c.transform().position();
+    d.rotation = c.transform().rotation();
+    d.layer = c.gameObject().layer();
+    d.shapes.push_back(shape);
+    c.layer_ = d.layer;
+    c.ownBody_ = physics_.CreateBody(d);
+    c.host_ = {};
+    const auto shapes = physics_.Shapes(c.ownBody_);
+    c.shape_ = shapes.empty() ? ShapeId{} : shapes[0];
+    if (!c.ownBody_) ReportCollider(c, "-", "cannot be built here (is its transform finite?)");
+}
+
+void PhysicsSubsystem::Flush() {
+    if (flushing_ || (pendingBodies_.empty() && homeless_.empty())) return;
+    flushing_ = true;
+    BuildPending();
+    flushing_ = false;
+}
+
+void PhysicsSubsystem::BuildPending() {
+    // 1. New bodies take over the running colliders below them that are theirs now.
+    std::vector<Rigidbody*> fresh;
+    for (Handle h : pendingBodies_) {
+        auto* rb = static_cast<Rigidbody*>(world_.ResolveComponent(h));
+        if (rb && rb->physics_ == this && rb->pending_) fresh.push_back(rb);
+    }
+    pendingBodies_.clear();
+    for (Rigidbody* rb : fresh)
+        for (Collider* c : rb->gameObject().GetComponentsInChildren<Collider>(false))
+            if (c->physics_ == this && !c->homeless_ && HostOf(*c) == rb) Detach(*c);
+
+    // 2. Every collider without a body to the body it belongs to, or to one of its own.
+    struct Member {
+        Collider* collider;
+        ShapeDesc shape;
+    };
+    std::vector<std::vector<Member>> members(fresh.size());
+    const std::vector<Handle> homeless = std::move(homeless_);
+    homeless_.clear();
+    for (Handle h : homeless) {
+        auto* c = static_cast<Collider*>(world_.ResolveComponent(h));
+        if (!c || c->physics_ != this || !c->homeless_) continue;
+        c->homeless_ = false;
+        Rigidbody* host = HostOf(*c);
+        bool ok = true;
+        const ShapeDesc shape = ShapeFor(*c, host, ok);
+        c->synced_ = c->transform().changeCount();
+        if (host && host->pending_) {
+            const auto at = std::find(fresh.begin(), fresh.end(), host) - fresh.begin();
+            members[std::size_t(at)].push_back({c, shape});
+            c->host_ = host->handle();
+        } else if (host) {
+            c->host_ = host->handle();
+            c->shape_ = physics_.AddShape(host->body_, shape);
+        } else {
+            CreateStaticBody(*c, shape);
+        }
+    }
+
+    // 3. The new bodies, each with all its shapes at once (one build instead of one per shape).
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        Rigidbody& rb = *fresh[i];
+        // Fields that would fail the body's checks keep their defaults.
+        if (!(rb.mass > 0.0f) || !std::isfinite(rb.mass)) rb.mass = 1.0f;
+        if (!(rb.drag >= 0.0f) || !std::isfinite(rb.drag)) rb.drag = 0.0f;
+        if (!(rb.angularDrag >= 0.0f) || !std::isfinite(rb.angularDrag)) rb.angularDrag = 0.05f;
+        BodyDesc d;
+        d.type = rb.isKinematic ? BodyType::Kinematic : BodyType::Dynamic;
+        d.position = rb.transform().position();
+        d.rotation = rb.transform().rotation();
+        d.mass = rb.mass;
+        d.linearDrag = rb.drag;
+        d.angularDrag = rb.angularDrag;
+        d.useGravity = rb.useGravity;
+        d.freezePosition = std::uint8_t(rb.constraints & RigidbodyConstraints::FreezePosition);
+        d.freezeRotation = std::uint8_t((rb.constraints & RigidbodyConstraints::FreezeRotation) >> 3);
+        d.continuous = rb.collisionDetection == CollisionDetectionMode::Continuous;
+        d.layer = rb.gameObject().layer();
+        d.userTag = rb.handle().Packed();
+        for (const Member& m : members[i]) d.shapes.push_back(m.shape);
+        rb.body_ = physics_.CreateBody(d);
+        rb.pending_ = false;
+        rb.appliedMass_ = rb.mass;
+        rb.appliedDrag_ = rb.drag;
+        rb.appliedAngularDrag_ = rb.angularDrag;
+        rb.appliedGravity_ = rb.useGravity;
+        rb.appliedKinematic_ = rb.isKinematic;
+        rb.appliedConstraints_ = rb.constraints;
+        rb.appliedDetection_ = rb.collisionDetection;
+        rb.appliedLayer_ = d.layer;
+        rb.synced_ = rb.transform().changeCount();
+        const auto shapes = physics_.Shapes(rb.body_);
+        for (std::size_t k = 0; k < members[i].size(); ++k)
+            members[i][k].collider->shape_ = k < shapes.size() ? shapes[k] : ShapeId{};
+        if (!rb.body_) {
+            const ContentError e{SceneFile(world_), world_.PathOf(rb.gameObject()), "Rigidbody",
+                                 "cannot be built here (is its transform finite?)"};
+            spdlog::error("{}", e.Format());
+            world_.errors().push_back(e.Format());
+            continue;
+        }
+        if (rb.pendingVelocity_ != Vec3{}) physics_.SetVelocity(rb.body_, rb.pendingVelocity_);
+        if (rb.pendingAngularVelocity_ != Vec3{}) physics_.SetAngularVelocity(rb.body_, rb.pendingAngularVelocity_);
+        rb.pendingVelocity_ = rb.pendingAngularVelocity_ = {};
+    }
+}
+
+// ---- fields and transforms in -----------------------------------------------------------------
+
+void PhysicsSubsystem::Apply(Rigidbody& rb) {
+    if (rb.physics_ != this || !rb.body_) return;
+    const BodyId b = rb.body_;
+    // A bad value is reported and replaced by the last good one.
+    auto checked = [&](const char* field, float& value, float& applied, bool positive) {
+        if (value == applied) return false;
+        if (std::isfinite(value) && (positive ? value > 0.0f : value >= 0.0f)) {
+            applied = value;
+            return true;
+        }
+        const ContentError e{SceneFile(world_), world_.PathOf(rb.gameObject()), std::string("Rigidbody.") + field,
+                             fmt::format("{} must be {}; keeping {}", value, positive ? "> 0" : ">= 0", applied)};
+        spdlog::error("{}", e.Format());
+        world_.errors().push_back(e.Format());
+        value = applied;
+        return false;
+    };
+    if (checked("mass", rb.mass, rb.appliedMass_, true)) physics_.SetMass(b, rb.mass);
+    if (checked("drag", rb.drag, rb.appliedDrag_, false)) physics_.SetLinearDrag(b, rb.drag);
+    if (checked("angularDrag", rb.angularDrag, rb.appliedAngularDrag_, false)) physics_.SetAngularDrag(b, rb.angularDrag);
+    if (rb.useGravity != rb.appliedGravity_) physics_.SetUseGravity(b, rb.appliedGravity_ = rb.useGravity);
+    if (rb.isKinematic != rb.appliedKinematic_) {
+        physics_.SetKinematic(b, rb.appliedKinematic_ = rb.isKinematic);
+        // The pose the transform has now is where the body is from here on.
+        physics_.SetPose(b, rb.transform().position(), rb.transform().rotation());
+        rb.synced_ = rb.transform().changeCount();
+    }
+    if (rb.constraints != rb.appliedConstraints_) {
+        rb.appliedConstraints_ = rb.constraints;
+        physics_.SetFreezePosition(b, std::uint8_t(rb.constraints & RigidbodyConstraints::FreezePosition));
+        physics_.SetFreezeRotation(b, std::uint8_t((rb.constraints & RigidbodyConstraints::FreezeRotation) >> 3));
+    }
+    if (rb.collisionDetection != rb.appliedDetection_)
+        physics_.SetContinuous(b, (rb.appliedDetection_ = rb.collisionDetection) == CollisionDetectionMode::Continuous);
+    if (const int layer = rb.gameObject().layer(); layer != rb.appliedLayer_) physics_.SetLayer(b, rb.appliedLayer_ = layer);
+}
+
+void PhysicsSubsystem::SyncCollider(Collider& c) {
+    if (c.homeless_) return;
+    Transform& t = c.transform();
+    if (c.isTrigger != c.builtTrigger_) {
+        c.builtTrigger_ = c.isTrigger;
+        c.built_.trigger = c.isTrigger;
+        physics_.SetShapeTrigger(c.shape_, c.isTrigger);
+        MarkRebuilt(c);
+    }
+    if (!(c.material == c.builtMaterial_)) {
+        c.builtMaterial_ = c.material;
+        c.built_.material = MaterialOf(c);
+        physics_.SetShapeMaterial(c.shape_, c.built_.material);
+    }
+    if (c.ownBody_)
+        if (const int layer = c.gameObject().layer(); layer != c.layer_) physics_.SetLayer(c.ownBody_, c.layer_ = layer);
+    const bool fields = c.ShapeFieldsChanged() || !(c.center == c.builtCenter_);
+    if (!fields && t.changeCount() == c.synced_) return;
+    if (fields) c.shapeReported_ = false;
+    c.synced_ = t.changeCount();
+
+    auto* host = static_cast<Rigidbody*>(world_.ResolveComponent(c.host_));
+    if (host && host->physics_ != this) host = nullptr;
+    // Moved under another body (or out from under its own): it belongs elsewhere now.
+    if (HostOf(c) != host) {
+        Detach(c);
+        return;
+    }
+    const ShapeDesc before = c.built_;
+    bool ok = true;
+    const ShapeDesc now = ShapeFor(c, host, ok);
+    if (!SameGeometry(before, now)) {
+        // Resized or re-scaled: a new shape (its pairs carry on, see MarkRebuilt).
+        if (c.ownBody_) {
+            physics_.DestroyBody(c.ownBody_);
+            c.ownBody_ = {};
+            CreateStaticBody(c, now);
+        } else if (host) {
+            physics_.RemoveShape(c.shape_);
+            c.shape_ = physics_.AddShape(host->body_, now);
+        }
+        MarkRebuilt(c);
+        return;
+    }
+    if (c.ownBody_) {
+        physics_.SetPose(c.ownBody_, t.position(), t.rotation());
+        if (!Near(before.offset, now.offset) || !Near(before.rotation, now.rotation))
+            physics_.SetShapePose(c.shape_, now.offset, now.rotation);
+    } else if (!Near(before.offset, now.offset) || !Near(before.rotation, now.rotation)) {
+        physics_.SetShapePose(c.shape_, now.offset, now.rotation);
+    } else {
+        c.built_ = before;  // keep comparing against what the physics actually has
+    }
+}
+
+void PhysicsSubsystem::SyncIn(bool transformsOnly) {
+    for (Rigidbody* rb : bodies_) {
+        if (rb->pending_ || !rb->body_) continue;
+        if (!transformsOnly) Apply(*rb);
+        Transform& t = rb->transform();
+        if (rb->hasMoveTarget_) {
+            if (rb->appliedKinematic_) {
+                physics_.MoveKinematic(rb->body_, rb->movePosition_, rb->moveRotation_);  // transform set after the step
+            } else {
+                physics_.SetPose(rb->body_, rb->movePosition_, rb->moveRotation_);
+                rb->hasMoveTarget_ = false;
+            }
+        } else if (t.changeCount() != rb->synced_) {
+            if (rb->appliedKinematic_) physics_.MoveKinematic(rb->body_, t.position(), t.rotation());
+            else physics_.SetPose(rb->body_, t.position(), t.rotation());
+        }
+        rb->synced_ = t.changeCount();
+    }
+    // Index loop: a collider re-homed here may be re-built by the flush below, not removed.
+    for (std::size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+    Flush();
+}
+
+void PhysicsSubsystem::SyncTransforms() {
+    Flush();
+    SyncIn(true);
+}
+
+// ---- results out ------------------------------------------------------------------------------
+
+void PhysicsSubsystem::WriteBack() {
+    for (Rigidbody* rb : bodies_) {
+        if (!rb->body_) continue;
+        Transform& t = rb->transform();
+        if (rb->appliedKinematic_) {
+            if (rb->hasMoveTarget_) {
+                t.SetPosition(rb->movePosition_);
+                t.SetRotation(rb->moveRotation_);
+                rb->hasMoveTarget_ = false;
+            }
+        } else if (!physics_.IsSleeping(rb->body_)) {
+            t.SetPosition(physics_.Position(rb->body_));
+            t.SetRotation(physics_.Rotation(rb->body_));
+        }
+        rb->synced_ = t.changeCount();
+    }
+    // A body under another body's object moved with it just now: put it back where the
+    // simulation has it (objects joined before their parents' bodies come out in any order).
+    for (Rigidbody* rb : bodies_) {
+        if (!rb->body_ || rb->appliedKinematic_) continue;
+        Transform& t = rb->transform();
+        if (t.changeCount() == rb->synced_) continue;
+        t.SetPosition(physics_.Position(rb->body_));
+        t.SetRotation(physics_.Rotation(rb->body_));
+        rb->synced_ = t.changeCount();
+    }
+    // What moved the colliders' objects here was the simulation itself.
+    for (Collider* c : colliders_) c->synced_ = c->transform().changeCount();
+}
+
+// ---- the step ---------------------------------------------------------------------------------
+
+void PhysicsSubsystem::FixedStep(World&, float dt) {
+    Flush();
+    SyncIn(false);
+    physics_.Step(dt);
+    ++steps_;
+    StepRopes(dt);
+    WriteBack();
+    Dispatch();
+}
+
+// ---- contacts to hooks ------------------------------------------------------------------------
+
+bool PhysicsSubsystem::Silent(const Component& c) const {
+    const TypeDesc* t = &c.type();
+    for (const TypeDesc* s : silent_)
+        if (s == t) return true;
+    return false;
+}
+
+void PhysicsSubsystem::Deliver(Collider& self, Collider& other, int hook, const Side* side) {
+    GameObject& own = self.gameObject();
+    GameObject* bodyObject = nullptr;
+    if (auto* host = static_cast<Rigidbody*>(world_.ResolveComponent(self.host_)); host && &host->gameObject() != &own)
+        bodyObject = &host->gameObject();
+
+    // Handles first: a handler may add or remove components of these very objects.
+    const std::size_t base = receivers_.size();
+    auto collect = [this](const GameObject& o) {
+        if (!o.activeInHierarchy() || o.destroying()) return;
+        for (const auto& c : o.components())
+            if (c->isActiveAndEnabled() && !Silent(*c)) receivers_.push_back(c->handle());
+    };
+    collect(own);
+    if (bodyObject) collect(*bodyObject);
+    if (receivers_.size() == base) return;
+
+    const bool trigger = hook & 4;
+    const int kind = hook & 3;
+    Collision col;
+    if (!trigger) {
+        col.gameObject = ObjectRef(&other.gameObject());
+        col.collider = &other;
+        if (side && side->event) {
+            const ContactEvent& e = *side->event;
+            // The event's velocity is A's minus B's; the hook wants the other's minus this one's.
+            col.relativeVelocity = side->isA ? -e.relativeVelocity : e.relativeVelocity;
+            col.contacts.reserve(e.pointCount);
+            for (int i = 0; i < e.pointCount; ++i) {
+                ContactPoint p = e.points[std::size_t(i)];
+                if (!side->isA) p.normal = -p.normal;  // from the other toward this one
+                col.contacts.push_back(p);
+            }
+        }
+    }
+    const Handle otherHandle = other.handle();
+    for (std::size_t i = base; i < receivers_.size(); ++i) {
+        Component* c = world_.ResolveComponent(receivers_[i]);
+        if (!c || !Running(*c)) continue;
+        // The other collider must still exist for a reference to it (it is freed only at
+        // the end of the frame, so this holds; checked all the same).
+        if (!world_.ResolveComponent(otherHandle)) break;
+        if (trigger) {
+            if (kind == kEnter) c->OnTriggerEnter(other);
+            else if (kind == kStay) c->OnTriggerStay(other);
+            else c->OnTriggerExit(other);
+        } else {
+            if (kind == kEnter) c->OnCollisionEnter(col);
+            else if (kind == kStay) c->OnCollisionStay(col);
+            else c->OnCollisionExit(col);
+        }
+    }
+    receivers_.resize(base);
+}
+
+void PhysicsSubsystem::EndPair(Collider& a, Collider& b, bool trigger) {
+    bool aHeard = false, bHeard = false;
+    std::erase_if(a.touching_, [&](const Collider::Touching& t) {
+        if (t.other != b.handle()) return false;
+        aHeard = t.heard;
+        return true;
+    });
+    std::erase_if(b.touching_, [&](const Collider::Touching& t) {
+        if (t.other != a.handle()) return false;
+        bHeard = t.heard;
+        return true;
+    });
+    const Side sa{nullptr, true}, sb{nullptr, false};
+    if (aHeard) Deliver(a, b, kExit | (trigger ? 4 : 0), &sa);
+    if (bHeard) Deliver(b, a, kExit | (trigger ? 4 : 0), &sb);
+}
+
+void PhysicsSubsystem::Dispatch() {
+    const std::span<const ContactEvent> events = physics_.Events();
+    auto find = [](Collider& in, Handle other) -> Collider::Touching* {
+        for (Collider::Touching& t : in.touching_)
+            if (t.other == other) return &t;
+        return nullptr;
+    };
+    for (const ContactEvent& e : events) {
+        Collider* a = ColliderOfTag(e.shapeTagA);
+        Collider* b = ColliderOfTag(e.shapeTagB);
+        // A side that left after the step had its exit served as it left.
+        if (!a || !b) continue;
+        const bool trigger = e.isTrigger();
+        // A shape replaced since the step: the pair is settled when the new shape is reported.
+        if (a->shape_ != e.shapeA || b->shape_ != e.shapeB) continue;
+        if (e.isExit()) {
+            const bool known = a->touching_.size() <= b->touching_.size() ? find(*a, b->handle()) : find(*b, a->handle());
+            if (known) EndPair(*a, *b, trigger);
+            continue;
+        }
+        const bool rebuiltA = a->rebuilt_ == steps_, rebuiltB = b->rebuilt_ == steps_;
+        const Handle ha = a->handle(), hb = b->handle();
+        const Side sa{&e, true}, sb{&e, false};
+        if (!rebuiltA && !rebuiltB) {
+            // The common case, without looking the pair up: as the simulation reports it.
+            const int hook = (e.isEnter() ? kEnter : kStay) | (trigger ? 4 : 0);
+            if (e.isEnter()) {
+                a->touching_.push_back({hb, trigger, steps_, true});
+                b->touching_.push_back({ha, trigger, steps_, false});
+            }
+            Deliver(*a, *b, hook, &sa);
+            // Side A's handlers may have removed either collider (its exit is then served to
+            // the sides that heard the enter) or replaced a shape (the pair is then looked
+            // up next step): side B hears nothing more of this pair this step.
+            a = static_cast<Collider*>(world_.ResolveComponent(ha));
+            b = static_cast<Collider*>(world_.ResolveComponent(hb));
+            if (!a || !b || a->physics_ != this || b->physics_ != this || a->shape_ != e.shapeA || b->shape_ != e.shapeB)
+                continue;
+            if (e.isEnter())
+                if (Collider::Touching* u = find(*b, ha)) u->heard = true;
+            Deliver(*b, *a, hook, &sb);
+            continue;
+        }
+        // One side has a new shape: the pair as we know it decides, and each side hears an
+        // enter if it has not heard one yet, a stay otherwise.
+        Collider::Touching* t = find(*a, hb);
+        if (t && t->trigger != trigger) {
+            EndPair(*a, *b, t->trigger);
+            t = nullptr;
+            if (a->physics_ != this || b->physics_ != this || a->shape_ != e.shapeA || b->shape_ != e.shapeB) continue;
+        }
+        if (!t) {
+            a->touching_.push_back({hb, trigger, steps_, false});
+            b->touching_.push_back({ha, trigger, steps_, false});
+        }
+        for (int k = 0; k < 2; ++k) {
+            a = static_cast<Collider*>(world_.ResolveComponent(ha));
+            b = static_cast<Collider*>(world_.ResolveComponent(hb));
+            if (!a || !b || a->physics_ != this || b->physics_ != this || a->shape_ != e.shapeA || b->shape_ != e.shapeB)
+                break;
+            Collider& self = k == 0 ? *a : *b;
+            Collider& other = k == 0 ? *b : *a;
+            Collider::Touching* mine = find(self, other.handle());
+            if (!mine) break;
+            mine->seen = steps_;
+            const int hook = (mine->heard ? kStay : kEnter) | (trigger ? 4 : 0);
+            mine->heard = true;
+            Deliver(self, other, hook, k == 0 ? &sa : &sb);
+        }
+    }
+
+    // Colliders with a new shape this step: their pairs not reported again have ended.
+    std::vector<Handle> later;
+    const std::vector<Handle> rebuilt = std::move(rebuilt_);
+    rebuilt_.clear();
+    for (Handle h : rebuilt) {
+        auto* c = static_cast<Collider*>(world_.ResolveComponent(h));
+        if (!c || c->physics_ != this) continue;
+        if (c->rebuilt_ != steps_) {
+            if (c->rebuilt_ > steps_) later.push_back(h);
+            continue;
+        }
+        std::vector<std::pair<Handle, bool>> ended;
+        for (const Collider::Touching& t : c->touching_)
+            if (t.seen != steps_) ended.emplace_back(t.other, t.trigger);
+        for (const auto& [other, trig] : ended) {
+            auto* o = static_cast<Collider*>(world_.ResolveComponent(other));
+            if (!o || o->physics_ != this || c->physics_ != this) continue;
+            if (find(*c, other)) EndPair(*c, *o, trig);
+        }
+    }
+    rebuilt_.insert(rebuilt_.end(), later.begin(), later.end());
+}
+
+// ---- ropes ----------------------------------------------------------------------------------
+
+void PhysicsSubsystem::StepRopes(float dt) {
+    for (std::size_t i = 0; i < ropes_.size(); ++i) ropes_[i]->Advance(*this, dt);
+}
+
+// ---- queries ----------------------------------------------------------------------------------
+
+namespace {
+
+QueryFilter FilterOf(int layerMask, bool includeTriggers) {
+    QueryFilter f;
+    f.layerMask = static_cast<std::uint32_t>(layerMask);
+    f.includeTriggers = includeTriggers;
+    return f;
+}
+
+float RayLength(float maxDistance) {
+    if (!(maxDistance > 0.0f)) return 0.0f;
+    return std::min(maxDistance, PhysicsSubsystem::kMaxRayLength);
+}
+
+}  // namespace
+
+std::optional<ColliderHit> PhysicsSubsystem::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
+                                                     bool includeTriggers) {
+    Flush();
+    const float length = RayLength(maxDistance);
+    if (length <= 0.0f) return std::nullopt;
+    const auto r = physics_.Raycast(origin, direction, length, FilterOf(layerMask, includeTriggers));
+    if (!r) return std::nullopt;
+    if (Collider* c = ColliderOfTag(r->shapeTag))
+        return ColliderHit{c, &c->gameObject(), c->attachedRigidbody(), r->point, r->normal, r->distance};
+    // The nearest shape is one whose collider has just left (its body goes at the end of
+    // the frame): the next one along the ray counts.
+    for (const ColliderHit& h : RaycastAll(origin, direction, maxDistance, layerMask, includeTriggers)) return h;
+    return std::nullopt;
+}
+
+std::vector<ColliderHit> PhysicsSubsystem::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
+                                                      bool includeTriggers) {
+    Flush();
+    std::vector<ColliderHit> out;
+    const float length = RayLength(maxDistance);
+    if (length <= 0.0f) return out;
+    for (const RaycastHit& r : physics_.RaycastAll(origin, direction, length, FilterOf(layerMask, includeTriggers))) {
+        Collider* c = ColliderOfTag(r.shapeTag);
+        if (!c) continue;
+        out.push_back({c, &c->gameObject(), c->attachedRigidbody(), r.point, r.normal, r.distance});
+    }
+    return out;
+}
+
+std::vector<Collider*> PhysicsSubsystem::OverlapSphere(Vec3 centre, float radius, int layerMask, bool includeTriggers) {
+    Flush();
+    std::vector<Collider*> out;
+    for (const OverlapHit& h : physics_.SphereOverlap(centre, radius, FilterOf(layerMask, includeTriggers)))
+        if (Collider* c = ColliderOfTag(h.shapeTag); c && std::find(out.begin(), out.end(), c) == out.end())
+            out.push_back(c);
+    return out;
+}
+
+}  // namespace engine
