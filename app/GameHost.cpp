@@ -14,6 +14,7 @@
 #include "platform/ads/AdsSubsystem.h"
 #include "platform/analytics/AnalyticsSubsystem.h"
 #include "platform/analytics/JsonlEventFile.h"
+#include "services/ServicesComponents.h"
 
 namespace app {
 
@@ -25,6 +26,7 @@ void RegisterComponents() {
     engine::RegisterNavigationComponents();
     engine::Types().Register<engine::AudioSource>("AudioSource");
     engine::RegisterRenderComponents();
+    RegisterServicesComponents();
 }
 
 // ---- outside services ----
