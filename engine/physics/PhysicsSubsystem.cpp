@@ -381,10 +381,13 @@ void PhysicsSubsystem::BuildPending() {
     // 3. The new bodies, each with all its shapes at once (one build instead of one per shape).
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         Rigidbody& rb = *fresh[i];
-        // Fields that would fail the body's checks keep their defaults.
-        if (!(rb.mass > 0.0f) || !std::isfinite(rb.mass)) rb.mass = 1.0f;
-        if (!(rb.drag >= 0.0f) || !std::isfinite(rb.drag)) rb.drag = 0.0f;
-        if (!(rb.angularDrag >= 0.0f) || !std::isfinite(rb.angularDrag)) rb.angularDrag = 0.05f;
+        // Fields that would fail the body's checks are reported and keep their defaults.
+        rb.appliedMass_ = 1.0f;
+        rb.appliedDrag_ = 0.0f;
+        rb.appliedAngularDrag_ = 0.05f;
+        CheckBodyField(rb, "mass", rb.mass, rb.appliedMass_, true);
+        CheckBodyField(rb, "drag", rb.drag, rb.appliedDrag_, false);
+        CheckBodyField(rb, "angularDrag", rb.angularDrag, rb.appliedAngularDrag_, false);
         BodyDesc d;
         d.type = rb.isKinematic ? BodyType::Kinematic : BodyType::Dynamic;
         d.position = rb.transform().position();
@@ -428,26 +431,28 @@ void PhysicsSubsystem::BuildPending() {
 
 // ---- fields and transforms in -----------------------------------------------------------------
 
+bool PhysicsSubsystem::CheckBodyField(Rigidbody& rb, const char* field, float& value, float& applied, bool positive) {
+    // A bad value is reported and replaced by the last good one.
+    if (value == applied) return false;
+    if (std::isfinite(value) && (positive ? value > 0.0f : value >= 0.0f)) {
+        applied = value;
+        return true;
+    }
+    const ContentError e{SceneFile(world_), world_.PathOf(rb.gameObject()), std::string("Rigidbody.") + field,
+                         fmt::format("{} must be {}; keeping {}", value, positive ? "> 0" : ">= 0", applied)};
+    spdlog::error("{}", e.Format());
+    world_.errors().push_back(e.Format());
+    value = applied;
+    return false;
+}
+
 void PhysicsSubsystem::Apply(Rigidbody& rb) {
     if (rb.physics_ != this || !rb.body_) return;
     const BodyId b = rb.body_;
-    // A bad value is reported and replaced by the last good one.
-    auto checked = [&](const char* field, float& value, float& applied, bool positive) {
-        if (value == applied) return false;
-        if (std::isfinite(value) && (positive ? value > 0.0f : value >= 0.0f)) {
-            applied = value;
-            return true;
-        }
-        const ContentError e{SceneFile(world_), world_.PathOf(rb.gameObject()), std::string("Rigidbody.") + field,
-                             fmt::format("{} must be {}; keeping {}", value, positive ? "> 0" : ">= 0", applied)};
-        spdlog::error("{}", e.Format());
-        world_.errors().push_back(e.Format());
-        value = applied;
-        return false;
-    };
-    if (checked("mass", rb.mass, rb.appliedMass_, true)) physics_.SetMass(b, rb.mass);
-    if (checked("drag", rb.drag, rb.appliedDrag_, false)) physics_.SetLinearDrag(b, rb.drag);
-    if (checked("angularDrag", rb.angularDrag, rb.appliedAngularDrag_, false)) physics_.SetAngularDrag(b, rb.angularDrag);
+    if (CheckBodyField(rb, "mass", rb.mass, rb.appliedMass_, true)) physics_.SetMass(b, rb.mass);
+    if (CheckBodyField(rb, "drag", rb.drag, rb.appliedDrag_, false)) physics_.SetLinearDrag(b, rb.drag);
+    if (CheckBodyField(rb, "angularDrag", rb.angularDrag, rb.appliedAngularDrag_, false))
+        physics_.SetAngularDrag(b, rb.angularDrag);
     if (rb.useGravity != rb.appliedGravity_) physics_.SetUseGravity(b, rb.appliedGravity_ = rb.useGravity);
     if (rb.isKinematic != rb.appliedKinematic_) {
         physics_.SetKinematic(b, rb.appliedKinematic_ = rb.isKinematic);

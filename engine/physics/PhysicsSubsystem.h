@@ -134,6 +134,7 @@ private:
     void EndPair(Collider& a, Collider& b, bool trigger);
     void Deliver(Collider& self, Collider& other, int hook, const Side* side);
     bool Silent(const Component& c) const;
+    bool CheckBodyField(Rigidbody& rb, const char* field, float& value, float& applied, bool positive);
     void ReportCollider(const Collider& c, const std::string& field, const std::string& message);
     PhysicsMaterial MaterialOf(Collider& c);
 
