@@ -52,7 +52,11 @@ void GAEvent::Update() {
     if (clock < Rate) return;
     ++SessionLength;
     if (StartGamePlayTime) ++GamePlayTime;
-    Rate = float(clock + 1.0);
+    // The next second is due one second after the one just counted, not one second after
+    // the frame that noticed it: re-anchoring on the frame would lose up to a frame per
+    // second (about 1 % of a session at 60 frames a second). Only after a gap (the clock
+    // already past the next second) does it start again from now.
+    Rate = double(Rate) + 1.0 > clock ? Rate + 1.0f : float(clock + 1.0);
 }
 
 void GAEvent::OnQuit() {

@@ -21,7 +21,8 @@ public:
     int SessionLength = 0;
     /// Seconds of game time since StartGamePlayTime was first set (never stored).
     int GamePlayTime = 0;
-    /// Fixed-step game clock (seconds) at which the next second is counted.
+    /// Fixed-step game clock (seconds) at which the next second is counted: whole seconds
+    /// from the first frame on.
     float Rate = 0;
     /// Set by the level controller when the first level is reached; GamePlayTime counts from then.
     bool StartGamePlayTime = false;
