@@ -3,6 +3,7 @@
 // desktop ads simulator (videos wait to be finished, as in the driver) and to the local
 // analytics and social services writing into a recording double, on a fresh temporary
 // preferences store. The device clock is set by the tests; nothing sleeps.
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
