@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 
 extern char** environ;
@@ -26,8 +28,15 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // extraEnv entries ("NAME=value") replace the inherited ones of the same name.
+    auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
     std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        std::string entry(*e);
+        bool replaced = false;
+        for (const auto& x : extraEnv) replaced = replaced || nameOf(x) == nameOf(entry);
+        if (!replaced) envStore.push_back(entry);
+    }
     for (const auto& e : extraEnv) envStore.push_back(e);
     std::vector<char*> env;
     for (auto& e : envStore) env.push_back(e.data());
@@ -52,13 +61,23 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     if (input.empty()) { close(inFd); inFd = -1; }
     bool outOpen = true, errOpen = true;
     char buf[65536];
+    // A child that outlives the deadline is killed: a test must never hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool killed = false;
     while (outOpen || errOpen) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
         pollfd fds[3];
         int n = 0;
         if (outOpen) fds[n++] = {out[0], POLLIN, 0};
         if (errOpen) fds[n++] = {err[0], POLLIN, 0};
         if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
-        if (poll(fds, nfds_t(n), 30000) <= 0) break;
+        int ready = poll(fds, nfds_t(n), 1000);
+        if (ready < 0) break;
+        if (ready == 0) continue;
         for (int i = 0; i < n; ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == inFd) {
@@ -81,6 +100,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     int st = 0;
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (killed) r.err += "\n[killed after 120 s]";
     return r;
 }
 
