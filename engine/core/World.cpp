@@ -34,7 +34,9 @@ World::~World() {
     for (GameObject* r : Roots()) DestroyNow(*r);
     templates_->Clear();
     sequences_->Clear();
-    subsystems_.clear();
+    // Last added, first gone: a subsystem may use the ones installed before it until it ends.
+    while (!subsystems_.empty()) subsystems_.pop_back();
+    subsystemByType_.clear();
     current_ = nullptr;
 }
 

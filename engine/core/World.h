@@ -45,7 +45,8 @@ public:
     TemplateLibrary& templates() { return *templates_; }
 
     // ---- subsystems ----
-    /// Adds a subsystem (owned); called in the order added at each stage.
+    /// Adds a subsystem (owned); called in the order added at each stage, destroyed in the
+    /// reverse order.
     template <class T> T& AddSubsystem(std::unique_ptr<T> s) {
         T& ref = *s;
         subsystemByType_[typeid(T)] = s.get();
