@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -27,6 +28,20 @@ double ResidentMiB() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// CPU seconds used by every thread of the process (llvmpipe's rasteriser threads included):
+// the work a frame costs, which other load on a shared machine does not inflate.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+/// Records the mean process CPU milliseconds per iteration since `start`.
+void CountProcessCpu(benchmark::State& state, double start) {
+    if (state.iterations() > 0)
+        state.counters["process_cpu_ms"] = (ProcessCpuSeconds() - start) * 1000.0 / double(state.iterations());
 }
 
 // Waits for the GPU (llvmpipe's threads) to finish the frame.
@@ -109,6 +124,7 @@ void SceneFrame(benchmark::State& state, bool defeat, float renderScale = 1) {
     scene.Frame().renderScale = renderScale;
     PixelSize size = gl.display->DrawableSize();
     float t = 0.1f;
+    double cpu0 = ProcessCpuSeconds();
     for (auto _ : state) {
         scene.Advance(t);
         t += 1.0f / 60.0f;
@@ -116,6 +132,7 @@ void SceneFrame(benchmark::State& state, bool defeat, float renderScale = 1) {
         gl.renderer->Render(scene.Frame(), size);
         Finish();
     }
+    CountProcessCpu(state, cpu0);
     const RenderStats& st = gl.renderer->Stats();
     state.counters["draw_calls"] = st.drawCalls;
     state.counters["scene_calls"] = st.sceneDrawCalls;
@@ -136,6 +153,47 @@ void BM_SceneFrameDefeatLook(benchmark::State& state) { SceneFrame(state, true);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SceneFrameDefeatLook)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SceneFrameHalfScale)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The same frame into the game window's default drawable, 540×960.
+void BM_SceneFrameWindow(benchmark::State& state) {
+    Shared& gl = Gl();
+    if (!gl.renderer) { state.SkipWithError(gl.error.c_str()); return; }
+    sample::SampleScene scene(gl.renderer->Primitives(), {});
+    float t = 0.1f;
+    double cpu0 = ProcessCpuSeconds();
+    for (auto _ : state) {
+        scene.Advance(t);
+        t += 1.0f / 60.0f;
+        if (t > 1.5f) t = 0.1f;
+        gl.renderer->Render(scene.Frame(), {540, 960});
+        Finish();
+    }
+    CountProcessCpu(state, cpu0);
+    state.counters["draw_calls"] = gl.renderer->Stats().drawCalls;
+}
+BENCHMARK(BM_SceneFrameWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The fixed cost: a frame with nothing in it but the sky, at 1080×1920 (range 0 = 1) or
+// 540×960 (0), with sun shadows (range 1) and edge smoothing (range 2) on or off.
+void BM_EmptyFrame(benchmark::State& state) {
+    Shared& gl = Gl();
+    if (!gl.renderer) { state.SkipWithError(gl.error.c_str()); return; }
+    FrameDesc f;
+    f.camera.position = {0, 17, -13};
+    f.camera.rotation = Quat::Euler({50, 0, 0});
+    f.sun.shadows = state.range(1) != 0;
+    f.post.antialias = state.range(2) != 0;
+    PixelSize size = state.range(0) ? PixelSize{1080, 1920} : PixelSize{540, 960};
+    double cpu0 = ProcessCpuSeconds();
+    for (auto _ : state) {
+        gl.renderer->Render(f, size);
+        Finish();
+    }
+    CountProcessCpu(state, cpu0);
+}
+BENCHMARK(BM_EmptyFrame)->ArgNames({"full", "shadows", "aa"})
+    ->Args({1, 1, 1})->Args({1, 0, 1})->Args({1, 1, 0})->Args({1, 0, 0})->Args({0, 1, 1})
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // Plain GL, the same items: one draw call and one uniform upload per item, one lit shader,
 // no shadows, no particles, no post. What the batching saves is the ratio to BM_SceneFrame.

@@ -18,7 +18,8 @@ namespace {
 constexpr GLsizei kVertexFloats = 9;
 
 // Colour targets hold linear light; half floats keep the darks from banding before the
-// final sRGB encoding. (8-bit sRGB targets measured no faster on the software rasteriser.)
+// final sRGB encoding. (8-bit sRGB and packed 11/11/10-bit float targets both measured
+// more CPU per frame on the software rasteriser, not less.)
 constexpr GLenum kColourFormat = GL_RGBA16F;
 
 // Per-instance data of mesh passes, matching INSTANCE_INPUTS and locations 7-9.
@@ -155,7 +156,7 @@ struct Renderer::Impl {
     std::function<void(PixelSize)> overlay;
 
     // Programs and their uniforms.
-    GLuint scene = 0, shadow = 0, outline = 0, particle = 0, copy = 0, blur = 0, composite = 0;
+    GLuint scene = 0, shadow = 0, outline = 0, particle = 0, copy = 0, blur = 0;
     struct {
         GLint viewProj, lit, toSun, sunColor, ambient, cameraPos, fog, fogColor, lightViewProj,
             shadowMap, shadow, shadowFade;
@@ -164,9 +165,14 @@ struct Renderer::Impl {
     GLint outlineViewProj = -1, outlineViewport = -1;
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1, particleSprite = -1;
     GLint copySource = -1, blurSource = -1, blurStep = -1;
-    struct {
-        GLint scene, blur, depth, dof, antialias, lens, clip, texel, blurTexel, saturation;
-    } cu{};
+    // The final pass in variants (kCompositeFragment): bit 0 edge smoothing, bit 1 depth of
+    // field, bit 2 scene target at the drawable's size. Built on first use.
+    struct Composite {
+        GLuint program = 0;
+        GLint scene, blur, depth, lens, clip, texel, blurTexel, saturation, last;
+    };
+    Composite composites[8];
+    const Composite* CompositeVariant(int bits, std::string& error);
 
     // Per-frame streams.
     GLuint instanceBuffer = 0, particleBuffer = 0, particleVao = 0, emptyVao = 0;
@@ -216,8 +222,8 @@ bool Renderer::Impl::Init(std::string& error) {
     if (!copy) return false;
     blur = gl::BuildProgram("blur", kFullscreenVertex, kBlurFragment, error);
     if (!blur) return false;
-    composite = gl::BuildProgram("composite", kFullscreenVertex, kCompositeFragment, error);
-    if (!composite) return false;
+    // The variant a plain frame uses, so a broken final pass shows at creation.
+    if (!CompositeVariant(1 | 4, error)) return false;
 
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     su = {u(scene, "uViewProj"),  u(scene, "uLit"),           u(scene, "uToSun"),
@@ -234,10 +240,6 @@ bool Renderer::Impl::Init(std::string& error) {
     copySource = u(copy, "uSource");
     blurSource = u(blur, "uSource");
     blurStep = u(blur, "uStep");
-    cu = {u(composite, "uScene"),     u(composite, "uBlur"),      u(composite, "uDepth"),
-          u(composite, "uDof"),       u(composite, "uAntialias"), u(composite, "uLens"),
-          u(composite, "uClip"),      u(composite, "uTexel"),     u(composite, "uBlurTexel"),
-          u(composite, "uSaturation")};
 
     glGenBuffers(1, &instanceBuffer);
     glGenBuffers(1, &particleBuffer);
@@ -275,6 +277,28 @@ bool Renderer::Impl::Init(std::string& error) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
+}
+
+const Renderer::Impl::Composite* Renderer::Impl::CompositeVariant(int bits, std::string& error) {
+    Composite& c = composites[bits & 7];
+    if (c.program) return &c;
+    std::string source = std::string("#version 330 core\n#define ANTIALIAS ") + ((bits & 1) ? "1" : "0") +
+                         "\n#define DOF " + ((bits & 2) ? "1" : "0") + "\n#define EXACT " + ((bits & 4) ? "1" : "0") +
+                         "\n" + gl::shaders::kCompositeFragment;
+    std::string name = "composite " + std::to_string(bits & 7);
+    c.program = gl::BuildProgram(name.c_str(), gl::shaders::kFullscreenVertex, source.c_str(), error);
+    if (!c.program) return nullptr;
+    auto u = [&](const char* n) { return glGetUniformLocation(c.program, n); };
+    c.scene = u("uScene");
+    c.blur = u("uBlur");
+    c.depth = u("uDepth");
+    c.lens = u("uLens");
+    c.clip = u("uClip");
+    c.texel = u("uTexel");
+    c.blurTexel = u("uBlurTexel");
+    c.saturation = u("uSaturation");
+    c.last = u("uLast");
+    return &c;
 }
 
 void Renderer::Impl::DestroyTargets() {
@@ -329,9 +353,11 @@ void Renderer::Impl::Release() {
             glDeleteBuffers(1, &m.ibo);
         }
     meshes.clear();
-    GLuint programs[] = {scene, shadow, outline, particle, copy, blur, composite};
+    GLuint programs[] = {scene, shadow, outline, particle, copy, blur};
     for (GLuint p : programs)
         if (p) glDeleteProgram(p);
+    for (Composite& c : composites)
+        if (c.program) glDeleteProgram(c.program);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowMap) glDeleteTextures(1, &shadowMap);
     if (instanceBuffer) glDeleteBuffers(1, &instanceBuffer);
@@ -649,8 +675,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     glDepthMask(GL_TRUE);
     glDisable(GL_STENCIL_TEST);
     glStencilMask(0xFF);
-    // Our colour targets store sRGB bytes: GL encodes on write and decodes on read and for
-    // blending, so all the arithmetic stays in linear light at 4 bytes a pixel.
+    // The colour targets hold linear light in half floats; only the final pass encodes sRGB.
 
     // --- Shadow pass.
     if (shadows) {
@@ -844,7 +869,17 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     // The back buffer is plain bytes: the composite pass encodes sRGB itself.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, drawable.width, drawable.height);
-    glUseProgram(m.composite);
+    std::string compileError;
+    const bool exact = inner == drawable;
+    const Impl::Composite* cp = m.CompositeVariant((f.post.antialias ? 1 : 0) | (dofOn ? 2 : 0) | (exact ? 4 : 0), compileError);
+    if (!cp) {
+        // Built at creation for the common case; a variant failing later is a driver fault.
+        static bool reported = false;
+        if (!reported) SDL_LogError(SDL_LOG_CATEGORY_RENDER, "%s", compileError.c_str());
+        reported = true;
+        return;
+    }
+    glUseProgram(cp->program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m.sceneColor);
     glActiveTexture(GL_TEXTURE1);
@@ -852,10 +887,9 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, m.sceneDepth);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(m.cu.scene, 0);
-    glUniform1i(m.cu.blur, 1);
-    glUniform1i(m.cu.depth, 2);
-    glUniform1i(m.cu.dof, dofOn ? 1 : 0);
+    glUniform1i(cp->scene, 0);
+    glUniform1i(cp->blur, 1);
+    glUniform1i(cp->depth, 2);
     if (dofOn) {
         // Thin lens: blur diameter on the frame = f² / (N (S - f)) · |z - S| / z, with the
         // frame 24 mm tall mapped onto the drawable's height.
@@ -863,16 +897,16 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
         float focus = std::max(dof.focusDistance, focal * 1.05f);
         float lens = focal * focal / (dof.aperture * (focus - focal)) / 0.024f *
                      static_cast<float>(inner.height) * 0.5f;  // radius, not diameter
-        glUniform3f(m.cu.lens, focus, lens, maxBlurPx);
+        glUniform3f(cp->lens, focus, lens, maxBlurPx);
     }
-    glUniform2f(m.cu.clip, cam.nearClip, cam.farClip);
-    glUniform1i(m.cu.antialias, f.post.antialias ? 1 : 0);
-    glUniform2f(m.cu.texel, 1.0f / static_cast<float>(inner.width),
+    glUniform2f(cp->clip, cam.nearClip, cam.farClip);
+    glUniform2f(cp->texel, 1.0f / static_cast<float>(inner.width),
                 1.0f / static_cast<float>(inner.height));
     PixelSize blurSize = Quarter(inner);
-    glUniform2f(m.cu.blurTexel, 1.0f / static_cast<float>(blurSize.width),
+    glUniform2f(cp->blurTexel, 1.0f / static_cast<float>(blurSize.width),
                 1.0f / static_cast<float>(blurSize.height));
-    glUniform1f(m.cu.saturation, std::clamp(f.post.saturation, -1.0f, 1.0f));
+    glUniform1f(cp->saturation, std::clamp(f.post.saturation, -1.0f, 1.0f));
+    glUniform2i(cp->last, inner.width - 1, inner.height - 1);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++st.postDrawCalls;
     glBindVertexArray(0);

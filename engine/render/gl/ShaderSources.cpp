@@ -204,13 +204,15 @@ void main() {
 }
 )";
 
-const char* const kCompositeFragment = R"(#version 330 core
+// Compiled in variants, with ANTIALIAS, DOF and EXACT defined as 0 or 1 after the version
+// line: the software rasteriser runs both sides of a branch on a uniform, so a switched-off
+// effect must not be in the program at all. EXACT: the scene target has the drawable's size,
+// so each pixel reads its own texel without filtering.
+const char* const kCompositeFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
 uniform sampler2D uBlur;
 uniform sampler2D uDepth;
-uniform int uDof;
-uniform int uAntialias;
 uniform vec3 uLens;       // focus distance (m), blur pixels per unit of |z - focus| / z, max blur pixels
 uniform vec2 uClip;       // near, far (m)
 uniform vec2 uTexel;      // 1 / scene size
@@ -224,25 +226,37 @@ float ViewDepth(float d) {
     return 2.0 * n * f / ((f + n) - (d * 2.0 - 1.0) * (f - n));
 }
 
+// sRGB encoding from three square roots instead of pow(), which the software rasteriser
+// evaluates slowly for every pixel; within a quarter of a byte of the exact curve.
 vec3 ToSrgb(vec3 c) {
     c = clamp(c, 0.0, 1.0);
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    vec3 curve = 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
+    return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 
 // Perceptual brightness for edge detection: the square root is close enough to sRGB.
 float Luma(vec3 c) { return sqrt(dot(c, vec3(0.2126, 0.7152, 0.0722))); }
 
 vec3 Scene(vec2 uv) { return texture(uScene, uv).rgb; }
+#if EXACT
+uniform ivec2 uLast;  // the scene target's last texel (size - 1)
+// The texel `o` away from this pixel's own, clamped to the edge as the sampler would.
+vec3 Near(ivec2 o) { return texelFetch(uScene, clamp(ivec2(gl_FragCoord.xy) + o, ivec2(0), uLast), 0).rgb; }
+#else
+vec3 Near(ivec2 o) { return Scene(vUv + vec2(o) * uTexel); }
+#endif
 
+#if ANTIALIAS
 // Edge smoothing in the manner of fast approximate antialiasing: find the local edge
 // direction from the four diagonal neighbours and blend along it.
 vec3 Antialiased(vec2 uv) {
-    vec3 m = Scene(uv);
+    vec3 m = Near(ivec2(0, 0));
     float lm = Luma(m);
-    float nw = Luma(Scene(uv + vec2(-1.0, -1.0) * uTexel));
-    float ne = Luma(Scene(uv + vec2( 1.0, -1.0) * uTexel));
-    float sw = Luma(Scene(uv + vec2(-1.0,  1.0) * uTexel));
-    float se = Luma(Scene(uv + vec2( 1.0,  1.0) * uTexel));
+    float nw = Luma(Near(ivec2(-1, -1)));
+    float ne = Luma(Near(ivec2( 1, -1)));
+    float sw = Luma(Near(ivec2(-1,  1)));
+    float se = Luma(Near(ivec2( 1,  1)));
     float lo = min(lm, min(min(nw, ne), min(sw, se)));
     float hi = max(lm, max(max(nw, ne), max(sw, se)));
     if (hi - lo < max(0.04, hi * 0.12)) return m;
@@ -250,27 +264,31 @@ vec3 Antialiased(vec2 uv) {
     float reduce = max((nw + ne + sw + se) * 0.25 * (1.0 / 8.0), 1.0 / 128.0);
     float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
     dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
-    vec3 a = 0.5 * (Scene(uv + dir * (1.0 / 3.0 - 0.5)) + Scene(uv + dir * (2.0 / 3.0 - 0.5)));
-    vec3 b = a * 0.5 + 0.25 * (Scene(uv - dir * 0.5) + Scene(uv + dir * 0.5));
-    float lb = Luma(b);
-    return (lb < lo || lb > hi) ? a : b;
+    // Two bilinear taps along the edge, a sixth of its span either side of the pixel (the
+    // wider pair of the full method costs two more filtered reads for a few edge pixels).
+    return 0.5 * (Scene(uv + dir * (1.0 / 3.0 - 0.5)) + Scene(uv + dir * (2.0 / 3.0 - 0.5)));
 }
+#endif
 
 void main() {
-    vec3 c = uAntialias == 1 ? Antialiased(vUv) : Scene(vUv);
-    if (uDof == 1) {
-        float z = ViewDepth(texture(uDepth, vUv).r);
-        float coc = uLens.y * abs(z - uLens.x) / z;
-        // Blend toward one strongly blurred copy by the circle of confusion: cheap, and
-        // close enough to a true variable blur for a soft background. Four taps half a
-        // texel apart hide the blocks of the small blur target.
-        vec2 o = uBlurTexel * 0.5;
-        vec3 blurred = 0.25 * (texture(uBlur, vUv + vec2(-o.x, -o.y)).rgb +
-                               texture(uBlur, vUv + vec2( o.x, -o.y)).rgb +
-                               texture(uBlur, vUv + vec2(-o.x,  o.y)).rgb +
-                               texture(uBlur, vUv + vec2( o.x,  o.y)).rgb);
-        c = mix(c, blurred, clamp(coc / uLens.z, 0.0, 1.0));
-    }
+#if ANTIALIAS
+    vec3 c = Antialiased(vUv);
+#else
+    vec3 c = Near(ivec2(0, 0));
+#endif
+#if DOF
+    float z = ViewDepth(texture(uDepth, vUv).r);
+    float coc = uLens.y * abs(z - uLens.x) / z;
+    // Blend toward one strongly blurred copy by the circle of confusion: cheap, and
+    // close enough to a true variable blur for a soft background. Four taps half a
+    // texel apart hide the blocks of the small blur target.
+    vec2 o = uBlurTexel * 0.5;
+    vec3 blurred = 0.25 * (texture(uBlur, vUv + vec2(-o.x, -o.y)).rgb +
+                           texture(uBlur, vUv + vec2( o.x, -o.y)).rgb +
+                           texture(uBlur, vUv + vec2(-o.x,  o.y)).rgb +
+                           texture(uBlur, vUv + vec2( o.x,  o.y)).rgb);
+    c = mix(c, blurred, clamp(coc / uLens.z, 0.0, 1.0));
+#endif
     float lum = dot(c, vec3(0.2126, 0.7152, 0.0722));
     c = max(mix(vec3(lum), c, 1.0 + uSaturation), 0.0);
     oColor = vec4(ToSrgb(c), 1.0);
