@@ -9,10 +9,11 @@ class BoxCollider final : public Collider {
 public:
     Vec3 size = Vec3::one();
 
+    ShapeDesc LocalShape(Vec3 scale) const override;
+
     static void Describe(TypeInfo<BoxCollider>& t);
 
 protected:
-    ShapeDesc LocalShape(Vec3 scale) const override;
     bool ShapeFieldsChanged() const override { return size != built_; }
     void KeepShapeFields() override { built_ = size; }
 

@@ -17,10 +17,11 @@ public:
     float height = 2.0f;
     CapsuleDirection direction = CapsuleDirection::Y;
 
+    ShapeDesc LocalShape(Vec3 scale) const override;
+
     static void Describe(TypeInfo<CapsuleCollider>& t);
 
 protected:
-    ShapeDesc LocalShape(Vec3 scale) const override;
     bool ShapeFieldsChanged() const override {
         return radius != builtRadius_ || height != builtHeight_ || direction != builtDirection_;
     }

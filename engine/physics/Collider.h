@@ -43,16 +43,17 @@ public:
     /// or waits for the next step to be built.
     ShapeId shape() const { return shape_; }
 
+    /// The shape in the collider's own frame (centre and offset excluded), its sizes
+    /// multiplied by `scale` (the object's absolute lossy scale). Sizes may come out
+    /// invalid (zero, negative): the subsystem clamps them.
+    virtual ShapeDesc LocalShape(Vec3 scale) const = 0;
+
     void OnActivate() override;
     void OnDeactivate() override;
 
     static void Describe(TypeInfo<Collider>& t);
 
 protected:
-    /// The shape in the collider's own frame (centre and offset excluded), its sizes
-    /// multiplied by `scale` (the object's absolute lossy scale). Sizes may come out
-    /// invalid (zero, negative): the subsystem clamps them.
-    virtual ShapeDesc LocalShape(Vec3 scale) const = 0;
     /// Whether the subclass's own shape fields differ from the ones last built, and
     /// remembering them; the base's fields are compared by the subsystem.
     virtual bool ShapeFieldsChanged() const = 0;
@@ -67,6 +68,15 @@ private:
         bool trigger = false;
         std::uint32_t seen = 0;  ///< step that last reported the pair (re-built colliders only)
         bool heard = false;      ///< this side's components heard the pair's enter
+    };
+
+    /// Whether an object has only engine components that ignore contacts, remembered until
+    /// its component list changes (size or last component), so the usual crate or floor
+    /// costs no hook calls.
+    struct QuietCache {
+        Handle object, last;
+        std::size_t count = 0;
+        bool quiet = false;
     };
 
     PhysicsSubsystem* physics_ = nullptr;  ///< set while joined
@@ -85,6 +95,7 @@ private:
     PhysicsMaterialRef reportedMaterial_;  ///< last unknown name reported
     bool shapeReported_ = false;           ///< the shape fields' fault was reported
     std::vector<Touching> touching_;
+    QuietCache ownQuiet_, bodyQuiet_;
 };
 
 }  // namespace engine

@@ -20,10 +20,11 @@ public:
     /// module that draws meshes sets it.
     static inline std::function<bool(const std::string& name, std::vector<Vec3>& points)> meshSource;
 
+    ShapeDesc LocalShape(Vec3 scale) const override;
+
     static void Describe(TypeInfo<MeshCollider>& t);
 
 protected:
-    ShapeDesc LocalShape(Vec3 scale) const override;
     bool ShapeFieldsChanged() const override { return points != builtPoints_ || mesh != builtMesh_; }
     void KeepShapeFields() override {
         builtPoints_ = points;

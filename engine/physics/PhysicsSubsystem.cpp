@@ -143,9 +143,7 @@ void PhysicsSubsystem::Leave(Rigidbody& rb) {
     if (rb.physics_ != this) return;
     // Its colliders go to the next body above, or become static, at the next flush. Their
     // pairs carry on (as stays) if the new shapes still touch.
-    const Handle h = rb.handle();
-    for (Collider* c : colliders_) {
-        if (c->host_ != h) continue;
+    for (Collider* c : rb.attached_) {
         c->shape_ = {};
         c->host_ = {};
         if (!c->homeless_) {
@@ -154,6 +152,7 @@ void PhysicsSubsystem::Leave(Rigidbody& rb) {
         }
         MarkRebuilt(*c);
     }
+    rb.attached_.clear();
     if (rb.body_) physics_.DestroyBody(rb.body_);  // its shapes and joints go with it
     rb.body_ = {};
     rb.pending_ = false;
@@ -209,9 +208,9 @@ void PhysicsSubsystem::Leave(Collider& c) {
         auto* host = static_cast<Rigidbody*>(world_.ResolveComponent(c.host_));
         if (!host || !host->gameObject().destroying()) physics_.RemoveShape(c.shape_);
     }
+    Unattach(c);
     c.ownBody_ = {};
     c.shape_ = {};
-    c.host_ = {};
     c.homeless_ = false;
     Collider* last = colliders_.back();
     colliders_[c.index_] = last;
@@ -263,12 +262,23 @@ void PhysicsSubsystem::MarkRebuilt(Collider& c) {
     rebuilt_.push_back(c.handle());
 }
 
+void PhysicsSubsystem::AttachTo(Collider& c, Rigidbody& rb) {
+    c.host_ = rb.handle();
+    rb.attached_.push_back(&c);
+}
+
+void PhysicsSubsystem::Unattach(Collider& c) {
+    if (auto* rb = static_cast<Rigidbody*>(world_.ResolveComponent(c.host_)))
+        std::erase(rb->attached_, &c);
+    c.host_ = {};
+}
+
 void PhysicsSubsystem::Detach(Collider& c) {
     if (c.ownBody_) physics_.DestroyBody(c.ownBody_);
     else if (c.shape_) physics_.RemoveShape(c.shape_);
+    Unattach(c);
     c.ownBody_ = {};
     c.shape_ = {};
-    c.host_ = {};
     MarkRebuilt(c);
     if (!c.homeless_) {
         c.homeless_ = true;
@@ -343,12 +353,24 @@ void PhysicsSubsystem::BuildPending() {
     std::vector<Rigidbody*> fresh;
     for (Handle h : pendingBodies_) {
         auto* rb = static_cast<Rigidbody*>(world_.ResolveComponent(h));
-        if (rb && rb->physics_ == this && rb->pending_) fresh.push_back(rb);
+        // A body that left and joined again in between is listed twice: build it once.
+        if (!rb || rb->physics_ != this || !rb->pending_ || rb->fresh_ != Rigidbody::kNotFresh) continue;
+        rb->fresh_ = std::uint32_t(fresh.size());
+        fresh.push_back(rb);
     }
     pendingBodies_.clear();
-    for (Rigidbody* rb : fresh)
-        for (Collider* c : rb->gameObject().GetComponentsInChildren<Collider>(false))
-            if (c->physics_ == this && !c->homeless_ && HostOf(*c) == rb) Detach(*c);
+    auto claim = [this](Rigidbody& rb, Collider& c) {
+        if (c.physics_ == this && !c.homeless_ && HostOf(c) == &rb) Detach(c);
+    };
+    for (Rigidbody* rb : fresh) {
+        GameObject& o = rb->gameObject();
+        if (o.transform().childCount() == 0) {  // the usual piece: no tree to walk
+            for (const auto& comp : o.components())
+                if (auto* c = dynamic_cast<Collider*>(comp.get())) claim(*rb, *c);
+        } else {
+            for (Collider* c : o.GetComponentsInChildren<Collider>(false)) claim(*rb, *c);
+        }
+    }
 
     // 2. Every collider without a body to the body it belongs to, or to one of its own.
     struct Member {
@@ -367,11 +389,10 @@ void PhysicsSubsystem::BuildPending() {
         const ShapeDesc shape = ShapeFor(*c, host, ok);
         c->synced_ = c->transform().changeCount();
         if (host && host->pending_) {
-            const auto at = std::find(fresh.begin(), fresh.end(), host) - fresh.begin();
-            members[std::size_t(at)].push_back({c, shape});
-            c->host_ = host->handle();
+            members[host->fresh_].push_back({c, shape});
+            AttachTo(*c, *host);
         } else if (host) {
-            c->host_ = host->handle();
+            AttachTo(*c, *host);
             c->shape_ = physics_.AddShape(host->body_, shape);
         } else {
             CreateStaticBody(*c, shape);
@@ -381,6 +402,7 @@ void PhysicsSubsystem::BuildPending() {
     // 3. The new bodies, each with all its shapes at once (one build instead of one per shape).
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         Rigidbody& rb = *fresh[i];
+        rb.fresh_ = Rigidbody::kNotFresh;
         // Fields that would fail the body's checks are reported and keep their defaults.
         rb.appliedMass_ = 1.0f;
         rb.appliedDrag_ = 0.0f;
@@ -446,8 +468,15 @@ bool PhysicsSubsystem::CheckBodyField(Rigidbody& rb, const char* field, float& v
     return false;
 }
 
+bool PhysicsSubsystem::FieldsChanged(const Rigidbody& rb) {
+    return rb.mass != rb.appliedMass_ || rb.drag != rb.appliedDrag_ || rb.angularDrag != rb.appliedAngularDrag_ ||
+           rb.useGravity != rb.appliedGravity_ || rb.isKinematic != rb.appliedKinematic_ ||
+           rb.constraints != rb.appliedConstraints_ || rb.collisionDetection != rb.appliedDetection_ ||
+           rb.gameObject().layer() != rb.appliedLayer_;
+}
+
 void PhysicsSubsystem::Apply(Rigidbody& rb) {
-    if (rb.physics_ != this || !rb.body_) return;
+    if (rb.physics_ != this || !rb.body_ || !FieldsChanged(rb)) return;
     const BodyId b = rb.body_;
     if (CheckBodyField(rb, "mass", rb.mass, rb.appliedMass_, true)) physics_.SetMass(b, rb.mass);
     if (CheckBodyField(rb, "drag", rb.drag, rb.appliedDrag_, false)) physics_.SetLinearDrag(b, rb.drag);
@@ -472,7 +501,7 @@ void PhysicsSubsystem::Apply(Rigidbody& rb) {
 
 void PhysicsSubsystem::SyncCollider(Collider& c) {
     if (c.homeless_) return;
-    Transform& t = c.transform();
+    Transform& t = c.gameObject().transform();
     if (c.isTrigger != c.builtTrigger_) {
         c.builtTrigger_ = c.isTrigger;
         c.built_.trigger = c.isTrigger;
@@ -528,8 +557,8 @@ void PhysicsSubsystem::SyncCollider(Collider& c) {
 void PhysicsSubsystem::SyncIn(bool transformsOnly) {
     for (Rigidbody* rb : bodies_) {
         if (rb->pending_ || !rb->body_) continue;
-        if (!transformsOnly) Apply(*rb);
-        Transform& t = rb->transform();
+        if (!transformsOnly && FieldsChanged(*rb)) Apply(*rb);
+        Transform& t = rb->gameObject().transform();
         if (rb->hasMoveTarget_) {
             if (rb->appliedKinematic_) {
                 physics_.MoveKinematic(rb->body_, rb->movePosition_, rb->moveRotation_);  // transform set after the step
@@ -558,31 +587,40 @@ void PhysicsSubsystem::SyncTransforms() {
 void PhysicsSubsystem::WriteBack() {
     for (Rigidbody* rb : bodies_) {
         if (!rb->body_) continue;
-        Transform& t = rb->transform();
+        Transform& t = rb->gameObject().transform();
         if (rb->appliedKinematic_) {
             if (rb->hasMoveTarget_) {
                 t.SetPosition(rb->movePosition_);
                 t.SetRotation(rb->moveRotation_);
                 rb->hasMoveTarget_ = false;
             }
-        } else if (!physics_.IsSleeping(rb->body_)) {
-            t.SetPosition(physics_.Position(rb->body_));
-            t.SetRotation(physics_.Rotation(rb->body_));
+        } else {
+            Vec3 p;
+            Quat q;
+            // Sleeping bodies, and awake ones that did not move, leave their transforms be.
+            if (physics_.AwakePose(rb->body_, p, q) && (!(p == rb->writtenPosition_) || !(q == rb->writtenRotation_) ||
+                                                       t.changeCount() != rb->synced_)) {
+                t.SetPosition(p);
+                t.SetRotation(q);
+                rb->writtenPosition_ = p;
+                rb->writtenRotation_ = q;
+            }
         }
         rb->synced_ = t.changeCount();
+        // What moved its colliders' objects here was the simulation itself.
+        for (Collider* c : rb->attached_) c->synced_ = c->gameObject().transform().changeCount();
     }
     // A body under another body's object moved with it just now: put it back where the
     // simulation has it (objects joined before their parents' bodies come out in any order).
     for (Rigidbody* rb : bodies_) {
         if (!rb->body_ || rb->appliedKinematic_) continue;
-        Transform& t = rb->transform();
+        Transform& t = rb->gameObject().transform();
         if (t.changeCount() == rb->synced_) continue;
         t.SetPosition(physics_.Position(rb->body_));
         t.SetRotation(physics_.Rotation(rb->body_));
         rb->synced_ = t.changeCount();
+        for (Collider* c : rb->attached_) c->synced_ = c->gameObject().transform().changeCount();
     }
-    // What moved the colliders' objects here was the simulation itself.
-    for (Collider* c : colliders_) c->synced_ = c->transform().changeCount();
 }
 
 // ---- the step ---------------------------------------------------------------------------------
@@ -606,11 +644,27 @@ bool PhysicsSubsystem::Silent(const Component& c) const {
     return false;
 }
 
-void PhysicsSubsystem::Deliver(Collider& self, Collider& other, int hook, const Side* side) {
+bool PhysicsSubsystem::Quiet(const GameObject& o, Collider::QuietCache& cache) const {
+    const auto& comps = o.components();
+    const Handle last = comps.empty() ? Handle{} : comps.back()->handle();
+    // Any component added gets a new handle at the end; any removed shortens the list.
+    if (cache.object == o.handle() && cache.count == comps.size() && cache.last == last) return cache.quiet;
+    bool quiet = true;
+    for (const auto& c : comps)
+        if (!Silent(*c)) {
+            quiet = false;
+            break;
+        }
+    cache = {o.handle(), last, comps.size(), quiet};
+    return quiet;
+}
+
+bool PhysicsSubsystem::Deliver(Collider& self, Collider& other, int hook, const Side* side) {
     GameObject& own = self.gameObject();
     GameObject* bodyObject = nullptr;
     if (auto* host = static_cast<Rigidbody*>(world_.ResolveComponent(self.host_)); host && &host->gameObject() != &own)
         bodyObject = &host->gameObject();
+    if (Quiet(own, self.ownQuiet_) && (!bodyObject || Quiet(*bodyObject, self.bodyQuiet_))) return false;
 
     // Handles first: a handler may add or remove components of these very objects.
     const std::size_t base = receivers_.size();
@@ -621,7 +675,7 @@ void PhysicsSubsystem::Deliver(Collider& self, Collider& other, int hook, const 
     };
     collect(own);
     if (bodyObject) collect(*bodyObject);
-    if (receivers_.size() == base) return;
+    if (receivers_.size() == base) return false;
 
     const bool trigger = hook & 4;
     const int kind = hook & 3;
@@ -659,6 +713,7 @@ void PhysicsSubsystem::Deliver(Collider& self, Collider& other, int hook, const 
         }
     }
     receivers_.resize(base);
+    return true;
 }
 
 void PhysicsSubsystem::EndPair(Collider& a, Collider& b, bool trigger) {
@@ -708,14 +763,16 @@ void PhysicsSubsystem::Dispatch() {
                 a->touching_.push_back({hb, trigger, steps_, true});
                 b->touching_.push_back({ha, trigger, steps_, false});
             }
-            Deliver(*a, *b, hook, &sa);
             // Side A's handlers may have removed either collider (its exit is then served to
             // the sides that heard the enter) or replaced a shape (the pair is then looked
             // up next step): side B hears nothing more of this pair this step.
-            a = static_cast<Collider*>(world_.ResolveComponent(ha));
-            b = static_cast<Collider*>(world_.ResolveComponent(hb));
-            if (!a || !b || a->physics_ != this || b->physics_ != this || a->shape_ != e.shapeA || b->shape_ != e.shapeB)
-                continue;
+            if (Deliver(*a, *b, hook, &sa)) {
+                a = static_cast<Collider*>(world_.ResolveComponent(ha));
+                b = static_cast<Collider*>(world_.ResolveComponent(hb));
+                if (!a || !b || a->physics_ != this || b->physics_ != this || a->shape_ != e.shapeA ||
+                    b->shape_ != e.shapeB)
+                    continue;
+            }
             if (e.isEnter())
                 if (Collider::Touching* u = find(*b, ha)) u->heard = true;
             Deliver(*b, *a, hook, &sb);

@@ -44,12 +44,12 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/core/Subsystem.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
-class Collider;
 class Component;
 class GameObject;
 class ParticleRope;
@@ -123,6 +123,8 @@ private:
     Rigidbody* HostOf(const Collider& c) const;
     void BuildPending();
     void Detach(Collider& c);
+    void AttachTo(Collider& c, Rigidbody& rb);
+    void Unattach(Collider& c);
     ShapeDesc ShapeFor(Collider& c, const Rigidbody* host, bool& ok);
     void MarkRebuilt(Collider& c);
     void CreateStaticBody(Collider& c, const ShapeDesc& shape);
@@ -132,8 +134,11 @@ private:
     void StepRopes(float dt);
     void Dispatch();
     void EndPair(Collider& a, Collider& b, bool trigger);
-    void Deliver(Collider& self, Collider& other, int hook, const Side* side);
+    /// Calls the hook on every component that hears `self`'s side; false when none does.
+    bool Deliver(Collider& self, Collider& other, int hook, const Side* side);
     bool Silent(const Component& c) const;
+    bool Quiet(const GameObject& o, Collider::QuietCache& cache) const;
+    static bool FieldsChanged(const Rigidbody& rb);
     bool CheckBodyField(Rigidbody& rb, const char* field, float& value, float& applied, bool positive);
     void ReportCollider(const Collider& c, const std::string& field, const std::string& message);
     PhysicsMaterial MaterialOf(Collider& c);

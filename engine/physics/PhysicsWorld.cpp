@@ -89,6 +89,7 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btCollisionObject> triggerObject;  ///< the trigger shapes, following rb
         std::unique_ptr<btCompoundShape> triggerCompound;
         bool rbInWorld = false, triggerInWorld = false;
+        std::uint32_t movingIndex = kNone;  ///< in `moving`, or kNone
 
         std::vector<ShapeId> shapes;                ///< creation order
         std::vector<std::uint32_t> solidChildren;    ///< shape slot of each solid compound child
@@ -132,7 +133,9 @@ struct PhysicsWorld::Impl {
     std::vector<std::uint32_t> freeBodies;
     std::vector<JointSlot> joints;
     std::vector<std::uint32_t> freeJoints;
-    std::vector<std::uint32_t> moving;  ///< live dynamic and kinematic body slots
+    /// Live dynamic and kinematic body slots. Order does not matter (each body is handled on
+    /// its own in the tick callbacks), so removal swaps the last entry in.
+    std::vector<std::uint32_t> moving;
     std::vector<std::uint32_t> pendingRefilter;
     bool refilterAll = false;
 
@@ -589,9 +592,18 @@ void PhysicsWorld::Impl::RefreshSides(std::uint32_t slot) {
 }
 
 void PhysicsWorld::Impl::SetMoving(std::uint32_t slot, bool on) {
-    auto it = std::find(moving.begin(), moving.end(), slot);
-    if (on && it == moving.end()) moving.push_back(slot);
-    if (!on && it != moving.end()) moving.erase(it);
+    // O(1) either way: a burst of new bodies must not scan every moving body for each one.
+    BodySlot& b = bodies[slot];
+    if (on && b.movingIndex == kNone) {
+        b.movingIndex = static_cast<std::uint32_t>(moving.size());
+        moving.push_back(slot);
+    } else if (!on && b.movingIndex != kNone) {
+        const std::uint32_t last = moving.back();
+        moving[b.movingIndex] = last;
+        bodies[last].movingIndex = b.movingIndex;
+        moving.pop_back();
+        b.movingIndex = kNone;
+    }
 }
 
 void PhysicsWorld::Impl::DestroyJointSlot(std::uint32_t slot) {
@@ -1083,6 +1095,15 @@ Vec3 PhysicsWorld::Position(BodyId id) const {
 Quat PhysicsWorld::Rotation(BodyId id) const {
     const Impl::BodySlot* b = impl_->Body(id);
     return b ? Ours(b->rb->getWorldTransform().getRotation()) : Quat{};
+}
+
+bool PhysicsWorld::AwakePose(BodyId id, Vec3& position, Quat& rotation) const {
+    const Impl::BodySlot* b = impl_->Body(id);
+    if (!b || b->type != BodyType::Dynamic || b->rb->getActivationState() == ISLAND_SLEEPING) return false;
+    const btTransform& t = b->rb->getWorldTransform();
+    position = Ours(t.getOrigin());
+    rotation = Ours(t.getRotation());
+    return true;
 }
 
 void PhysicsWorld::SetPose(BodyId id, Vec3 position, Quat rotation) {

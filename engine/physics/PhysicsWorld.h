@@ -122,6 +122,10 @@ public:
 
     Vec3 Position(BodyId body) const;
     Quat Rotation(BodyId body) const;
+    /// Position and rotation of a dynamic body that is awake, in one look-up (for copying
+    /// poses out after a step); false, outputs untouched, for a sleeping, static, kinematic
+    /// or stale body.
+    bool AwakePose(BodyId body, Vec3& position, Quat& rotation) const;
     /// Teleports: no sweep, velocities kept (zero for kinematic bodies). For static colliders
     /// moved with their objects and for placing any body.
     void SetPose(BodyId body, Vec3 position, Quat rotation);

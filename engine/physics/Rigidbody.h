@@ -17,6 +17,7 @@
 // simulation before the next step, or at once when an operation below is called.
 // Operations and velocity writes act at once; on a body added this frame they first build it.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -25,6 +26,7 @@
 
 namespace engine {
 
+class Collider;
 class PhysicsSubsystem;
 
 /// How a fast body is kept from passing through thin walls.
@@ -104,10 +106,15 @@ private:
 
     PhysicsSubsystem* physics_ = nullptr;  ///< set while joined
     BodyId body_;
+    std::vector<Collider*> attached_;  ///< the colliders whose shapes this body carries
     bool pending_ = false;       ///< joined, body not yet built
+    static constexpr std::uint32_t kNotFresh = 0xFFFFFFFFu;
+    std::uint32_t fresh_ = kNotFresh;  ///< while a flush builds it: its place in that flush
     std::uint32_t index_ = 0;    ///< in the subsystem's list
     std::uint32_t synced_ = 0;   ///< transform changeCount the physics has seen
     Vec3 pendingVelocity_, pendingAngularVelocity_;  ///< set before the body was built
+    Vec3 writtenPosition_;  ///< the pose last copied to the transform
+    Quat writtenRotation_;
     bool hasMoveTarget_ = false;
     Vec3 movePosition_;
     Quat moveRotation_;

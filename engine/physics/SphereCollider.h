@@ -9,10 +9,11 @@ class SphereCollider final : public Collider {
 public:
     float radius = 0.5f;
 
+    ShapeDesc LocalShape(Vec3 scale) const override;
+
     static void Describe(TypeInfo<SphereCollider>& t);
 
 protected:
-    ShapeDesc LocalShape(Vec3 scale) const override;
     bool ShapeFieldsChanged() const override { return radius != built_; }
     void KeepShapeFields() override { built_ = radius; }
 

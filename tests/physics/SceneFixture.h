@@ -79,6 +79,8 @@ public:
     std::filesystem::path dir;
     std::unique_ptr<engine::World> world;
     static constexpr double kFrame = 0.02;  ///< one physics step per frame
+    /// Runs on the new world before the scene loads (other subsystems to install).
+    std::function<void(engine::World&)> beforeLoad;
 
     void SetUp() override {
         engine::RegisterPhysicsComponents();
@@ -114,6 +116,7 @@ public:
         world.reset();
         world = std::make_unique<engine::World>(std::move(p));
         engine::InstallPhysics(*world);
+        if (beforeLoad) beforeLoad(*world);
         auto t = world->templates().LoadAll();
         ASSERT_TRUE(t.ok()) << t.Format();
         auto l = world->LoadSceneNow("Test");
