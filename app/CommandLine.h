@@ -22,6 +22,7 @@ struct LaunchOptions {
     bool seedGiven = false;
     std::optional<std::string> driveScript;  ///< "-" for standard input
     bool bot = false;
+    bool dev = false;             ///< development shortcuts (the "a" key stops and resumes time)
     int verbosity = 0;            ///< -1 quiet, 0 normal, 1 verbose
 };
 

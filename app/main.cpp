@@ -14,6 +14,7 @@
 #include "app/CommandLine.h"
 #include "app/GameHost.h"
 #include "app/driver/Driver.h"
+#include "level/MainGame.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     if (parsed.exitNow) return *parsed.exitNow;
     const app::LaunchOptions& o = parsed.options;
     SetUpLogging(o.verbosity);
+    level::MainGame::DevShortcuts = o.dev;
 
     std::string content = app::ResolveContentDir(o.contentDir);
     bool driving = o.driveScript.has_value();
