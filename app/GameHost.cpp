@@ -4,13 +4,18 @@
 #include <filesystem>
 #include <spdlog/spdlog.h>
 
+#include "app/AdsOverlay.h"
 #include "app/CommandLine.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/input/InputSystem.h"
 #include "engine/nav/Navigation.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Rendering.h"
+#include "engine/ui/UiSubsystem.h"
+#include "platform/haptics/Haptics.h"
+#include "level/LevelComponents.h"
 #include "platform/ads/AdsSubsystem.h"
 #include "platform/analytics/AnalyticsSubsystem.h"
 #include "platform/analytics/JsonlEventFile.h"
@@ -26,8 +31,18 @@ void RegisterComponents() {
     engine::RegisterNavigationComponents();
     engine::Types().Register<engine::AudioSource>("AudioSource");
     engine::RegisterRenderComponents();
+    engine::ui::RegisterUiComponents();
     RegisterServicesComponents();
+    level::RegisterLevelComponents();
 }
+
+namespace {
+/// Where the player's own files live ($XDG_DATA_HOME/chainbreak): a gamecontrollerdb.txt there
+/// teaches the game controllers SDL does not know.
+std::filesystem::path UserDataFolder() {
+    return std::filesystem::path(engine::PreferencesStore::DefaultPath("chainbreak")).parent_path();
+}
+}  // namespace
 
 // ---- outside services ----
 
@@ -120,6 +135,11 @@ engine::LoadResult GameHost::Launch(std::uint64_t seed) {
     engine::InstallNavigation(*world_);
     engine::InstallAudio(*world_, {.contentDir = project_.contentDir, .headless = screen_->headless()});
     engine::InstallRendering(*world_, *screen_);
+    // Gamepads only with a window: headless runs must not depend on what is plugged in.
+    engine::InstallInput(*world_, {.controllers = !screen_->headless(),
+                                   .mappingFolders = {project_.contentDir, UserDataFolder()}});
+    engine::ui::InstallUi(*world_, {.contentDir = project_.contentDir}).AddLayer(AdsOverlay(services_->ads));
+    platform::InstallHaptics(*world_);
     services_->NewLaunch(seed);
     world_->AddSubsystem(std::make_unique<platform::AdsSubsystem>(services_->ads));
     world_->AddSubsystem(std::make_unique<platform::AnalyticsSubsystem>(services_->analytics, services_->social));

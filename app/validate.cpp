@@ -8,6 +8,7 @@
 #include "engine/audio/ClipBank.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
+#include "engine/ui/UiContentCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
         engine::ClipBank clips(dir, 44100);
         auto cr = clips.LoadAll();
         all.errors.insert(all.errors.end(), cr.errors.begin(), cr.errors.end());
+        // The UI: sprite recipes and the sprites content names, a glyph for every character.
+        auto ur = engine::ui::CheckUiContent(dir);
+        all.errors.insert(all.errors.end(), ur.errors.begin(), ur.errors.end());
         all.errors.insert(all.errors.end(), tr.errors.begin(), tr.errors.end());
         // Every scene file, in the build list or not, and every build-list entry has a file.
         std::error_code ec;

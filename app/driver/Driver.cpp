@@ -11,8 +11,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectPath.h"
 #include "engine/core/ValueJson.h"
+#include "engine/input/EventPump.h"
+#include "engine/input/InputSystem.h"
 #include "engine/render/RenderSubsystem.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiSubsystem.h"
 #include "platform/browser/Browser.h"
+#include "platform/haptics/Haptics.h"
 
 namespace app {
 
@@ -144,6 +149,30 @@ void CheckPoint(const ArgReader& a) {
 
 Driver::Driver(GameHost& host, std::uint64_t seed) : host_(host), seed_(seed) { Register(); }
 
+engine::InputSystem& Driver::Input(const char* cmd) {
+    auto* in = W().Get<engine::InputSystem>();
+    if (!in) Fail(fmt::format("{}: this build has no input layer", cmd));
+    return *in;
+}
+
+void Driver::InjectPointer(engine::InputSystem& in, const std::string& action, engine::Vec2 canvas) {
+    engine::EventPump& pump = engine::EnsureEventPump(W());
+    engine::Vec2 win = in.CanvasToWindow(canvas), px = in.CanvasToDrawable(canvas);
+    pump.Inject(engine::MouseMotionEvent{win, px, {}});
+    if (action == "down") pump.Inject(engine::MouseButtonEvent{true, engine::MouseButton::Left, win, px, 1});
+    if (action == "up") pump.Inject(engine::MouseButtonEvent{false, engine::MouseButton::Left, win, px, 1});
+    if (action != "move") pointerHeld_ = action == "down";
+}
+
+void Driver::InjectTouch(engine::InputSystem& in, engine::TouchPhase phase, engine::Vec2 canvas) {
+    engine::Vec2 win = in.CanvasToWindow(canvas), size = in.windowSize();
+    engine::TouchEvent t;
+    t.phase = phase;
+    t.finger = kDriverFinger;
+    t.position = {win.x / size.x, win.y / size.y};
+    engine::EnsureEventPump(W()).Inject(t);
+}
+
 void Driver::RunFrames(std::int64_t n) {
     // With a window (--windowed) every frame is drawn and shown; headless, none is.
     const bool draw = !host_.screen().headless();
@@ -175,6 +204,7 @@ void Driver::Register() {
         auto r = host_.Relaunch(seed_);
         if (!r.ok()) Fail("relaunch: " + r.Format());
         scenesReported_ = 0;
+        pointerHeld_ = stickHeld_ = false;  // a fresh input layer holds nothing
         return Ok();
     };
     c["scene"] = [this](Args j) {
@@ -260,34 +290,78 @@ void Driver::Register() {
         return Ok({{"keys", keys}});
     };
 
-    // ---- input (delivered to the input layer once it exists) ----
-    c["pointer"] = [](Args j) {
+    // ---- input: injected into the event pump, so they take the path real input takes ----
+    c["pointer"] = [this](Args j) {
         ArgReader a("pointer", j, {"action", "x", "y"});
         std::string action = a.String("action");
         if (action != "down" && action != "move" && action != "up")
             Fail(fmt::format("pointer: \"action\" must be \"down\", \"move\" or \"up\", got \"{}\"", action));
         CheckPoint(a);
+        engine::Vec2 at{float(a.Number("x", -1e6, 1e6)), float(a.Number("y", -1e6, 1e6))};
+        engine::InputSystem& in = Input("pointer");
+        if (action == "down" && pointerHeld_) Fail("pointer: the pointer is already down (send \"up\" first)");
+        if (action == "down" && stickHeld_) Fail("pointer: the joystick holds the primary pointer (release it with \"held\": false)");
+        if (action == "up" && !pointerHeld_) Fail("pointer: the pointer is not down");
+        InjectPointer(in, action, at);
         return Ok();
     };
-    c["joystick"] = [](Args j) {
+    c["joystick"] = [this](Args j) {
         ArgReader a("joystick", j, {"x", "y", "held"});
-        a.Number("x", -1, 1);
-        a.Number("y", -1, 1);
-        a.Bool("held", true);
+        engine::Vec2 d{float(a.Number("x", -1, 1)), float(a.Number("y", -1, 1))};
+        bool held = a.Bool("held", true);
+        engine::InputSystem& in = Input("joystick");
+        // A finger on the joystick: down at its resting place (the first time), then at the
+        // deflection; like a finger, it cannot reach beyond the joystick's circle.
+        engine::Vec2 anchor = in.stickAnchor;
+        if (held && !stickHeld_) {
+            if (pointerHeld_) Fail("joystick: the pointer is down (send pointer \"up\" first)");
+            std::string covered = in.uiElementAt ? in.uiElementAt(anchor) : std::string();
+            if (!covered.empty())
+                Fail(fmt::format("joystick: the joystick's place ({:.0f}, {:.0f}) is covered by {}; a finger there would press it",
+                                 anchor.x, anchor.y, covered));
+            InjectTouch(in, engine::TouchPhase::Down, anchor);
+            stickHeld_ = true;
+        }
+        if (!stickHeld_) return Ok();  // released and staying released
+        engine::Vec2 knob = anchor + d * in.stickRadius;
+        InjectTouch(in, held ? engine::TouchPhase::Move : engine::TouchPhase::Up, held ? knob : anchor);
+        if (!held) stickHeld_ = false;
         return Ok();
     };
-    c["key"] = [](Args j) {
+    c["key"] = [this](Args j) {
         ArgReader a("key", j, {"action", "key"});
         std::string action = a.String("action");
         if (action != "down" && action != "up") Fail(fmt::format("key: \"action\" must be \"down\" or \"up\", got \"{}\"", action));
-        if (a.String("key").empty()) Fail("key: \"key\" must name a key, such as \"Space\"");
+        std::string key = a.String("key");
+        if (key.empty()) Fail("key: \"key\" must name a key, such as \"Space\"");
+        if (key == "Enter" || key == "enter") key = "Return";
+        if (!engine::IsKeyName(key)) Fail(fmt::format("key: unknown key \"{}\" (names such as Space, Escape, Return, W, Left, F1)", key));
+        Input("key");
+        engine::EnsureEventPump(W()).Inject(engine::KeyEvent{action == "down", key, false});
         return Ok();
     };
     c["click"] = [this](Args j) -> json {
         ArgReader a("click", j, {"path"});
         engine::GameObject& o = ObjectAt(W(), "click", a.String("path"));
-        if (!o.activeInHierarchy()) Fail(fmt::format("click: \"{}\" is inactive", W().PathOf(o)));
-        Fail(fmt::format("click: \"{}\" is not a button or toggle", W().PathOf(o)));
+        std::string path = W().PathOf(o);
+        auto* ui = W().Get<engine::ui::UiSubsystem>();
+        if (!ui) {
+            if (!o.activeInHierarchy()) Fail(fmt::format("click: \"{}\" is inactive", path));
+            Fail("click: this build has no UI layer");
+        }
+        engine::Vec2 centre;
+        std::string why = ui->WhyNotClickable(o, centre);
+        if (!why.empty()) Fail(fmt::format("click: \"{}\" {}", path, why));
+        if (pointerHeld_ || stickHeld_) Fail("click: the pointer is held (send pointer \"up\" or joystick \"held\": false first)");
+        engine::InputSystem& in = Input("click");
+        engine::Handle target = engine::ui::UiSubsystem::SelectableFor(&o)->handle();
+        std::uint64_t before = ui->clicks();
+        InjectPointer(in, "down", centre);
+        InjectPointer(in, "up", centre);
+        RunFrames(1);
+        if (ui->clicks() == before || ui->lastClicked() != target)
+            Fail(fmt::format("click: the tap at ({:.0f}, {:.0f}) did not reach \"{}\"", centre.x, centre.y, path));
+        return Ok();
     };
 
     // ---- objects ----
@@ -401,7 +475,13 @@ void Driver::Register() {
             for (const auto& s : audio->TakePlayed()) list.push_back({{"clip", s.clip}, {"source", s.source}});
         return Ok({{"sounds", list}});
     };
-    c["haptics"] = [](Args j) { ArgReader a("haptics", j, {}); return Ok({{"haptics", json::array()}}); };
+    c["haptics"] = [this](Args j) {
+        ArgReader a("haptics", j, {});
+        json list = json::array();
+        if (auto* h = W().Get<platform::Haptics>())
+            for (platform::HapticKind k : h->TakeRecorded()) list.push_back({{"kind", platform::HapticName(k)}});
+        return Ok({{"haptics", list}});
+    };
     c["scenes"] = [this](Args j) {
         ArgReader a("scenes", j, {});
         auto& all = W().scenesLoaded();

@@ -11,6 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameHost.h"
+#include "engine/input/InputEvents.h"
+
+namespace engine {
+class InputSystem;
+}
 
 namespace app {
 
@@ -29,6 +34,10 @@ private:
     void Register();
     void RunFrames(std::int64_t n);
     engine::World& W() { return *host_.world(); }
+    // Input goes in as events through the world's event pump: the path real input takes.
+    engine::InputSystem& Input(const char* cmd);
+    void InjectPointer(engine::InputSystem& in, const std::string& action, engine::Vec2 canvas);
+    void InjectTouch(engine::InputSystem& in, engine::TouchPhase phase, engine::Vec2 canvas);
 
     GameHost& host_;
     std::uint64_t seed_;
@@ -36,6 +45,10 @@ private:
     bool quit_ = false;
     std::map<std::string, Handler> commands_;
     std::size_t scenesReported_ = 0;
+    /// The scripted finger of `joystick` (a touch id no device hands out).
+    static constexpr std::int64_t kDriverFinger = 0x7D0000000001;
+    bool pointerHeld_ = false;  ///< `pointer` down and not yet up
+    bool stickHeld_ = false;    ///< `joystick` held
 };
 
 }  // namespace app
