@@ -1,5 +1,7 @@
 #include "engine/ui/ActionBinding.h"
 
+#include "engine/core/GameObject.h"
+
 #include "engine/core/World.h"
 #include "engine/ui/OperationBinding.h"
 #include "engine/ui/UiSubsystem.h"

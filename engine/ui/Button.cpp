@@ -1,5 +1,7 @@
 #include "engine/ui/Button.h"
 
+#include "engine/core/GameObject.h"
+
 #include "engine/ui/OperationBinding.h"
 
 namespace engine::ui {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "engine/ui/Utf8.h"
 
@@ -16,13 +15,17 @@ FontAtlas::FontAtlas() = default;
 FontAtlas::~FontAtlas() = default;
 
 bool FontAtlas::Open(const std::filesystem::path& font, int face, std::string& error) {
-    std::ifstream in(font, std::ios::binary);
+    std::ifstream in(font, std::ios::binary | std::ios::ate);
     if (!in) {
         error = fmt::format("UI font {} cannot be read (Debian's fonts-wqy-microhei installs it)", font.string());
         return false;
     }
-    fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (fontData_.size() < 12) {
+    // In one read: the collection is about 5 MB.
+    std::streamoff size = in.tellg();
+    fontData_.resize(size > 0 ? std::size_t(size) : 0);
+    in.seekg(0);
+    if (size > 0) in.read(reinterpret_cast<char*>(fontData_.data()), size);
+    if (!in || fontData_.size() < 12) {
         error = fmt::format("UI font {} is empty or truncated", font.string());
         fontData_.clear();
         return false;

@@ -1,5 +1,7 @@
 #include "engine/ui/ImmediateGui.h"
 
+#include "engine/core/GameObject.h"
+
 #include <fmt/format.h>
 
 #include "engine/core/World.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace engine::ui {
 
@@ -11,9 +12,9 @@ using nlohmann::json;
 
 namespace {
 
-// Tessellation: fine enough that a full-screen circle stays round to about a pixel.
-constexpr int kCircleSegments = 96;
-constexpr int kCornerSegments = 12;
+// Tessellations per curved shape, segments per full turn: the finest keeps a full-screen
+// circle round to about a pixel; small icons take a coarser one (SpriteShape::PointsFor).
+constexpr int kLevels[] = {16, 32, 64, 96};
 
 bool Num(const json& j, float& out) {
     if (!j.is_number()) return false;
@@ -108,6 +109,21 @@ const char* const kPaint[] = {"fill", "gradient", "stroke", "width", "radius", "
 
 }  // namespace
 
+const Polygon& SpriteShape::PointsFor(float pixelsPerUnit, const std::vector<std::uint32_t>** tris) const {
+    *tris = &triangles;
+    if (curveRadius <= 0 || coarser.empty()) return points;
+    // Segments a full turn needs for a chord to stray at most 0.3 px from the curve.
+    float r = curveRadius * pixelsPerUnit;
+    float c = 1.0f - 0.3f / std::max(r, 0.31f);
+    float need = kPi / std::acos(std::clamp(c, -1.0f, 1.0f));
+    for (const ShapeLevel& lv : coarser)
+        if (float(lv.segments) >= need) {
+            *tris = &lv.triangles;
+            return lv.points;
+        }
+    return points;
+}
+
 LoadResult ParseSpriteFile(const json& doc, const std::string& file, std::vector<SpriteRecipe>& out) {
     LoadResult r;
     if (!doc.is_object()) {
@@ -170,6 +186,8 @@ LoadResult ParseSpriteFile(const json& doc, const std::string& file, std::vector
             }
             SpriteShape shape;
             std::string k = kind;
+            // Curved kinds make their outline for a number of segments per full turn.
+            std::function<Polygon(int)> curve;
             if (k == "rect") {
                 const json& v = sh["rect"];
                 float q[4];
@@ -177,19 +195,26 @@ LoadResult ParseSpriteFile(const json& doc, const std::string& file, std::vector
                 for (std::size_t j = 0; good && j < 4; ++j) good = Num(v[j], q[j]);
                 if (!good || q[2] < 0 || q[3] < 0) rd.Error("rect", "expected [x, y, width, height]");
                 float radius = rd.Number(sh, "radius", 0, false, 0);
-                shape.points = RectOutline({q[0], q[1]}, {q[2], q[3]}, radius, kCornerSegments);
                 shape.convex = true;
+                if (radius > 0) {
+                    shape.curveRadius = radius;
+                    curve = [=](int turn) { return RectOutline({q[0], q[1]}, {q[2], q[3]}, radius, std::max(1, turn / 4)); };
+                } else {
+                    shape.points = RectOutline({q[0], q[1]}, {q[2], q[3]}, 0, 0);
+                }
             } else if (k == "circle") {
                 Vec2 c = rd.At(sh, "circle");
                 float radius = rd.Number(sh, "radius", 0, true, 0);
-                shape.points = EllipseOutline(c, {radius, radius}, kCircleSegments);
                 shape.convex = true;
+                shape.curveRadius = radius;
+                curve = [=](int turn) { return EllipseOutline(c, {radius, radius}, turn); };
             } else if (k == "ellipse") {
                 Vec2 c = rd.At(sh, "ellipse"), radii;
                 if (!sh.contains("radii") || !Pair(sh["radii"], radii) || radii.x < 0 || radii.y < 0)
                     rd.Error("radii", "expected [rx, ry], both ≥ 0");
-                shape.points = EllipseOutline(c, radii, kCircleSegments);
                 shape.convex = true;
+                shape.curveRadius = std::max(radii.x, radii.y);
+                curve = [=](int turn) { return EllipseOutline(c, radii, turn); };
             } else if (k == "star") {
                 Vec2 c = rd.At(sh, "star");
                 float outer = rd.Number(sh, "radius", 0, true, 0);
@@ -208,9 +233,9 @@ LoadResult ParseSpriteFile(const json& doc, const std::string& file, std::vector
                 Vec2 c = rd.At(sh, "arc");
                 float radius = rd.Number(sh, "radius", 0, true, 0);
                 float from = rd.Number(sh, "from", 0, true), to = rd.Number(sh, "to", 0, true);
-                int segs = std::max(2, int(std::ceil(std::fabs(to - from) / 360.0f * kCircleSegments)));
-                shape.points = ArcPoints(c, radius, from, to, segs);
                 shape.closed = false;
+                shape.curveRadius = radius;
+                curve = [=](int turn) { return ArcPoints(c, radius, from, to, std::max(2, int(std::ceil(std::fabs(to - from) / 360.0f * float(turn))))); };
             }
             Color col;
             auto colour = [&](const char* key, std::optional<Color>& into) {
@@ -227,9 +252,23 @@ LoadResult ParseSpriteFile(const json& doc, const std::string& file, std::vector
             if (shape.gradient && !shape.fill) rd.Error("gradient", "a gradient needs \"fill\" (its top colour)");
             if (!sh.contains("fill") && !sh.contains("stroke")) rd.Error("", "needs \"fill\" or \"stroke\"");
             if (!rd.ok) continue;
-            if (shape.closed && !shape.convex && shape.fill) shape.convex = IsConvex(shape.points);
-            if (shape.closed && SignedArea2(shape.points) < 0) std::reverse(shape.points.begin(), shape.points.end());
-            if (shape.closed && !shape.convex && shape.fill) shape.triangles = Triangulate(shape.points);
+            auto finish = [&](Polygon& pts, std::vector<std::uint32_t>& tris) {
+                if (shape.closed && SignedArea2(pts) < 0) std::reverse(pts.begin(), pts.end());
+                if (shape.closed && !shape.convex && shape.fill) tris = Triangulate(pts);
+            };
+            if (curve) {
+                for (int turn : kLevels) {
+                    ShapeLevel lv{curve(turn), {}, turn};
+                    finish(lv.points, lv.triangles);
+                    shape.coarser.push_back(std::move(lv));
+                }
+                shape.points = std::move(shape.coarser.back().points);
+                shape.triangles = std::move(shape.coarser.back().triangles);
+                shape.coarser.pop_back();
+            } else {
+                if (shape.closed && !shape.convex && shape.fill) shape.convex = IsConvex(shape.points);
+                finish(shape.points, shape.triangles);
+            }
             shape.minY = shape.maxY = shape.points.empty() ? 0 : shape.points[0].y;
             for (Vec2 p : shape.points) {
                 shape.minY = std::min(shape.minY, p.y);

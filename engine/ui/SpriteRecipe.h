@@ -31,11 +31,24 @@
 
 namespace engine::ui {
 
+/// A coarser tessellation of a curved shape, for when it is drawn small.
+struct ShapeLevel {
+    Polygon points;
+    std::vector<std::uint32_t> triangles;
+    int segments = 0;  ///< segments a full turn of its curves has
+};
+
 struct SpriteShape {
-    Polygon points;  ///< outline (counter-clockwise) or, for a line, the polyline
+    Polygon points;  ///< outline (counter-clockwise) or, for a line, the polyline; the finest
     bool closed = true;
     bool convex = false;
     std::vector<std::uint32_t> triangles;  ///< of a concave fill, index triples into points
+    /// Radius of its curves, design units (0: no curves, one tessellation only).
+    float curveRadius = 0;
+    std::vector<ShapeLevel> coarser;  ///< fewer segments first
+    /// The tessellation that keeps its curves within a third of a pixel of true when the
+    /// design unit is `pixelsPerUnit` pixels.
+    const Polygon& PointsFor(float pixelsPerUnit, const std::vector<std::uint32_t>** tris) const;
     std::optional<Color> fill;
     std::optional<Color> gradient;  ///< bottom colour; `fill` is the top one
     std::optional<Color> stroke;

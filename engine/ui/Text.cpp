@@ -1,5 +1,7 @@
 #include "engine/ui/Text.h"
 
+#include "engine/core/GameObject.h"
+
 namespace engine::ui {
 
 void Text::Describe(TypeInfo<Text>& t) {

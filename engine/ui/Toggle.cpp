@@ -1,5 +1,7 @@
 #include "engine/ui/Toggle.h"
 
+#include "engine/core/GameObject.h"
+
 #include "engine/ui/Graphic.h"
 #include "engine/ui/OperationBinding.h"
 

@@ -16,8 +16,15 @@ namespace engine::ui {
 namespace {
 
 ImU32 Pack(Color c) {
-    auto ch = [](float v) { return ImU32(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto ch = [](float v) { return ImU32(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return ch(c.r) | (ch(c.g) << 8) | (ch(c.b) << 16) | (ch(c.a) << 24);
+}
+
+/// Points handed to ImGui, reused from call to call (the UI draws on one thread).
+ImVec2* PixelScratch(std::size_t n) {
+    static ImVector<ImVec2> scratch;
+    if (scratch.Size < int(n)) scratch.resize(int(n));
+    return scratch.Data;
 }
 
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
@@ -72,13 +79,6 @@ DesignMap MapFor(const SpriteRecipe* r, Vec2 rectMin, Vec2 rectSize, bool preser
     return m;
 }
 
-Polygon MapAll(const Polygon& pts, const DesignMap& m) {
-    Polygon out;
-    out.reserve(pts.size());
-    for (Vec2 p : pts) out.push_back(m(p));
-    return out;
-}
-
 }  // namespace
 
 UiPainter::UiPainter(ImDrawList& list, const CanvasMapping& mapping, FontAtlas* font, const SpriteLibrary& sprites)
@@ -109,18 +109,17 @@ void UiPainter::FillConvex(const Polygon& local, const Affine2& w, Color top, Co
     if (local.size() < 3) return;
     if (!gradient) {
         // One colour: ImGui's own fill, with its anti-aliased fringe.
-        ImVector<ImVec2> pts;
-        pts.resize(int(local.size()));
+        ImVec2* px = PixelScratch(local.size());
         for (std::size_t i = 0; i < local.size(); ++i) {
             Vec2 p = ToPixels(w(local[i]));
-            pts[int(i)] = {p.x, p.y};
+            px[i] = {p.x, p.y};
         }
-        list_.AddConvexPolyFilled(pts.Data, pts.Size, Pack(top));
+        list_.AddConvexPolyFilled(px, int(local.size()), Pack(top));
         return;
     }
-    std::vector<std::uint32_t> fan;
-    for (std::uint32_t i = 1; i + 1 < local.size(); ++i) fan.insert(fan.end(), {0u, i, i + 1});
-    FillTriangles(local, fan, w, top, bottom, y0, y1);
+    fan_.clear();
+    for (std::uint32_t i = 1; i + 1 < local.size(); ++i) fan_.insert(fan_.end(), {0u, i, i + 1});
+    FillTriangles(local, fan_, w, top, bottom, y0, y1);
     Contour(local, true, w, Lerp(bottom, top, 0.5f), 1.0f);
 }
 
@@ -141,13 +140,12 @@ void UiPainter::FillTriangles(const Polygon& pts, const std::vector<std::uint32_
 
 void UiPainter::Contour(const Polygon& local, bool closed, const Affine2& w, Color c, float thicknessPx) {
     if (local.size() < 2 || c.a <= 0 || thicknessPx <= 0) return;
-    ImVector<ImVec2> pts;
-    pts.resize(int(local.size()));
+    ImVec2* px = PixelScratch(local.size());
     for (std::size_t i = 0; i < local.size(); ++i) {
         Vec2 p = ToPixels(w(local[i]));
-        pts[int(i)] = {p.x, p.y};
+        px[i] = {p.x, p.y};
     }
-    list_.AddPolyline(pts.Data, pts.Size, Pack(c), closed ? ImDrawFlags_Closed : ImDrawFlags_None, thicknessPx);
+    list_.AddPolyline(px, int(local.size()), Pack(c), closed ? ImDrawFlags_Closed : ImDrawFlags_None, thicknessPx);
 }
 
 void UiPainter::DrawSprite(const SpriteRecipe* r, Color tint, const Affine2& world, Vec2 rectMin, Vec2 rectSize,
@@ -155,44 +153,49 @@ void UiPainter::DrawSprite(const SpriteRecipe* r, Color tint, const Affine2& wor
     if (tint.a <= 0 || (!fill.everything && fill.parts.empty())) return;
     DesignMap m = MapFor(r, rectMin, rectSize, preserveAspect);
     float px = world.scale() * map_.scale;  // drawable pixels per local unit
-    auto clipped = [&](const Polygon& poly) {
-        std::vector<Polygon> out;
-        if (fill.everything) out.push_back(poly);
-        else
-            for (const auto& part : fill.parts) {
-                Polygon c = Clip(poly, part);
-                if (c.size() >= 3) out.push_back(std::move(c));
-            }
-        return out;
+    // Calls `f` with each part of `poly` the fill shows (the polygon itself when all of it).
+    auto forClipped = [&](const Polygon& poly, auto&& f) {
+        if (fill.everything) {
+            f(poly);
+            return;
+        }
+        for (const auto& part : fill.parts) {
+            clip_ = Clip(poly, part);
+            if (clip_.size() >= 3) f(clip_);
+        }
     };
     if (!r) {
         // No sprite: the rectangle itself in the image's colour.
         Polygon box = RectOutline(rectMin, rectSize, 0, 0);
-        for (const Polygon& p : clipped(box)) FillConvex(p, world, tint, tint, 0, 0, false);
+        forClipped(box, [&](const Polygon& p) { FillConvex(p, world, tint, tint, 0, 0, false); });
         return;
     }
     for (const SpriteShape& s : r->shapes) {
-        Polygon local = MapAll(s.points, m);
+        const std::vector<std::uint32_t>* tris = nullptr;
+        const Polygon& design = s.PointsFor(m.k * px, &tris);
+        local_.resize(design.size());
+        for (std::size_t i = 0; i < design.size(); ++i) local_[i] = m(design[i]);
+        const Polygon& local = local_;
         float y0 = m({0, s.minY}).y, y1 = m({0, s.maxY}).y;
         if (s.fill && s.closed) {
             Color top = Mul(*s.fill, tint), bottom = s.gradient ? Mul(*s.gradient, tint) : top;
             if (s.convex) {
-                for (const Polygon& p : clipped(local)) FillConvex(p, world, top, bottom, y0, y1, bool(s.gradient));
+                forClipped(local, [&](const Polygon& p) { FillConvex(p, world, top, bottom, y0, y1, bool(s.gradient)); });
             } else {
                 if (fill.everything) {
-                    FillTriangles(local, s.triangles, world, top, bottom, y0, y1);
+                    FillTriangles(local, *tris, world, top, bottom, y0, y1);
                 } else {
-                    for (std::size_t t = 0; t + 2 < s.triangles.size(); t += 3) {
-                        Polygon tri{local[s.triangles[t]], local[s.triangles[t + 1]], local[s.triangles[t + 2]]};
-                        for (const Polygon& p : clipped(tri)) {
-                            std::vector<std::uint32_t> fan;
-                            for (std::uint32_t i = 1; i + 1 < p.size(); ++i) fan.insert(fan.end(), {0u, i, i + 1});
-                            FillTriangles(p, fan, world, top, bottom, y0, y1);
-                        }
+                    for (std::size_t t = 0; t + 2 < tris->size(); t += 3) {
+                        Polygon tri{local[(*tris)[t]], local[(*tris)[t + 1]], local[(*tris)[t + 2]]};
+                        forClipped(tri, [&](const Polygon& p) {
+                            fan_.clear();
+                            for (std::uint32_t i = 1; i + 1 < p.size(); ++i) fan_.insert(fan_.end(), {0u, i, i + 1});
+                            FillTriangles(p, fan_, world, top, bottom, y0, y1);
+                        });
                     }
                 }
                 // The triangles have hard edges: a one-pixel anti-aliased rim smooths them.
-                for (const Polygon& p : clipped(local)) Contour(p, true, world, Lerp(bottom, top, 0.5f), 1.0f);
+                forClipped(local, [&](const Polygon& p) { Contour(p, true, world, Lerp(bottom, top, 0.5f), 1.0f); });
             }
         }
         if (s.stroke && s.strokeWidth > 0) {

@@ -75,6 +75,9 @@ private:
     FontAtlas* font_;
     const SpriteLibrary& sprites_;
     std::string missingSprite_;
+    // Scratch space reused from shape to shape (a frame draws thousands of them).
+    Polygon local_, clip_;
+    std::vector<std::uint32_t> fan_;
 };
 
 }  // namespace engine::ui

@@ -58,6 +58,11 @@ struct UiSubsystem::Node {
     Affine2 world;
     Vec2 rectMin, rectSize;
     int rank = 0;  ///< drawing order of the object among everything walked
+    // The object's UI components, sorted out once per walk.
+    static constexpr int kMaxGraphics = 4;
+    Graphic* graphics[kMaxGraphics] = {};
+    int graphicCount = 0;
+    ScrollRect* scroll = nullptr;
 };
 
 template <class F>
@@ -73,33 +78,49 @@ void UiSubsystem::Walk(F&& visit) {
         return a->gameObject().order() < b->gameObject().order();
     });
     int rank = 0;
-    std::function<void(GameObject&, const Affine2&)> node = [&](GameObject& o, const Affine2& world) {
+    // `parentSize`: the parent's rectangle, which stretched anchors take fractions of.
+    std::function<void(GameObject&, const Affine2&, Vec2, bool)> node = [&](GameObject& o, const Affine2& world, Vec2 parentSize, bool root) {
         if (!o.activeInHierarchy()) return;
         Node n;
         n.object = &o;
-        n.rect = o.GetComponent<RectTransform>();
         n.world = world;
+        // Sorted by registered type (a pointer compare), not by casts: this runs for every
+        // element every frame.
+        Selectable* pressed = nullptr;
+        for (const auto& c : o.components()) {
+            Component* comp = c.get();
+            const TypeDesc* t = &comp->type();
+            if (t == kinds_.transform || !comp->isActiveAndEnabled()) continue;
+            if (t == kinds_.rect) {
+                n.rect = static_cast<RectTransform*>(comp);
+            } else if (t == kinds_.image || t == kinds_.text || t == kinds_.graphic) {
+                if (n.graphicCount < Node::kMaxGraphics) n.graphics[n.graphicCount++] = static_cast<Graphic*>(comp);
+            } else if (t == kinds_.button || t == kinds_.toggle) {
+                auto* s = static_cast<Selectable*>(comp);
+                if (Graphic* g = s->stateGraphic()) g->tint = s->stateColor();
+                if (t == kinds_.toggle) static_cast<Toggle*>(s)->RefreshGraphic();
+                if (s->pressed() && s->pressedScale != 1) pressed = s;
+            } else if (t == kinds_.scroll) {
+                n.scroll = static_cast<ScrollRect*>(comp);
+            }
+        }
         if (n.rect) {
-            n.rectSize = n.rect->size();
-            n.rectMin = n.rect->rectMin();
+            n.rectSize = root ? Vec2{kCanvasWidth, kCanvasHeight}
+                              : Vec2{parentSize.x * (n.rect->anchorMax().x - n.rect->anchorMin().x) + n.rect->sizeDelta().x,
+                                     parentSize.y * (n.rect->anchorMax().y - n.rect->anchorMin().y) + n.rect->sizeDelta().y};
+            n.rectMin = {-n.rectSize.x * n.rect->pivot().x, -n.rectSize.y * n.rect->pivot().y};
         }
         // A pressed button shrinks a little about its centre, children included.
-        for (Selectable* s : o.GetComponents<Selectable>()) {
-            if (!s->isActiveAndEnabled()) continue;
-            if (Graphic* g = s->stateGraphic()) g->tint = s->stateColor();
-            if (auto* t = dynamic_cast<Toggle*>(s)) t->RefreshGraphic();
-            if (s->pressed() && s->pressedScale != 1)
-                n.world = n.world * Affine2::ScaleAbout(n.rectMin + n.rectSize * 0.5f, s->pressedScale);
-        }
+        if (pressed) n.world = n.world * Affine2::ScaleAbout(n.rectMin + n.rectSize * 0.5f, pressed->pressedScale);
         n.rank = rank++;
         visit.Enter(n);
         for (const ObjectRef& c : o.transform().children())
-            if (GameObject* child = c.get()) node(*child, n.world * LocalAffine(child->transform()));
+            if (GameObject* child = c.get()) node(*child, n.world * LocalAffine(child->transform()), n.rect ? n.rectSize : Vec2{}, false);
         visit.Leave(n);
     };
     for (Canvas* c : order) {
         c->Place();
-        node(c->gameObject(), Affine2::From(c->transform().localToWorld()));
+        node(c->gameObject(), Affine2::From(c->transform().localToWorld()), {}, true);
     }
 }
 
@@ -112,6 +133,8 @@ UiSubsystem::UiSubsystem(World& world, InputSystem& input, UiOptions options)
     problems_.errors = s.errors;
     problems_.errors.insert(problems_.errors.end(), f.errors.begin(), f.errors.end());
     for (const auto& e : problems_.errors) spdlog::error("{}", e.Format());
+    kinds_ = {Types().Find<Transform>(), Types().Find<RectTransform>(), Types().Find<Graphic>(), Types().Find<Image>(),
+              Types().Find<Text>(), Types().Find<Button>(), Types().Find<Toggle>(), Types().Find<ScrollRect>()};
     input_.uiPointer = [this](const PointerEvent& e) { return OnPointer(e); };
     input_.uiElementAt = [this](Vec2 p) {
         UiHit h = HitTest(p);
@@ -187,12 +210,12 @@ UiHit UiSubsystem::HitTest(Vec2 p) {
             bool inside = true;
             for (const auto& c : clips) inside = inside && QuadContains(c, p);
             if (inside && n.rect)
-                for (Graphic* g : n.object->GetComponents<Graphic>())
-                    if (g->raycastTarget && g->isActiveAndEnabled() && QuadContains(QuadOf(n.world, n.rectMin, n.rectSize), p)) {
+                for (int i = 0; i < n.graphicCount; ++i)
+                    if (n.graphics[i]->raycastTarget && QuadContains(QuadOf(n.world, n.rectMin, n.rectSize), p)) {
                         hit.object = n.object;  // later (higher) ones overwrite earlier
-                        hit.graphic = g;
+                        hit.graphic = n.graphics[i];
                     }
-            if (auto* s = n.object->GetComponent<ScrollRect>(); s && s->clipContent && s->isActiveAndEnabled())
+            if (n.scroll && n.scroll->clipContent)
                 clips.push_back(QuadOf(n.world, n.rectMin, n.rectSize));
             else
                 clips.push_back({Vec2{-1e9f, -1e9f}, Vec2{-1e9f, 1e9f}, Vec2{1e9f, 1e9f}, Vec2{1e9f, -1e9f}});
@@ -418,17 +441,17 @@ void UiSubsystem::HandleInput(World&) {
 void UiSubsystem::Paint(UiPainter& p) {
     struct Visitor {
         UiPainter& p;
+        const Kinds& kinds;
         std::vector<bool> clipped;
         void Enter(const Node& n) {
             if (n.rect) {
-                for (Graphic* g : n.object->GetComponents<Graphic>()) {
-                    if (!g->isActiveAndEnabled()) continue;
-                    if (auto* img = dynamic_cast<Image*>(g)) p.DrawImage(*img, n.world, n.rectMin, n.rectSize);
-                    else if (auto* txt = dynamic_cast<Text*>(g)) p.DrawText(*txt, n.world, n.rectMin, n.rectSize);
+                for (int i = 0; i < n.graphicCount; ++i) {
+                    Graphic* g = n.graphics[i];
+                    if (&g->type() == kinds.image) p.DrawImage(*static_cast<Image*>(g), n.world, n.rectMin, n.rectSize);
+                    else if (&g->type() == kinds.text) p.DrawText(*static_cast<Text*>(g), n.world, n.rectMin, n.rectSize);
                 }
             }
-            auto* s = n.object->GetComponent<ScrollRect>();
-            bool clip = s && s->clipContent && s->isActiveAndEnabled() && n.rect;
+            bool clip = n.scroll && n.scroll->clipContent && n.rect;
             if (clip) p.PushClip(p.Bounds(n.world, n.rectMin, n.rectSize));
             clipped.push_back(clip);
         }
@@ -436,7 +459,7 @@ void UiSubsystem::Paint(UiPainter& p) {
             if (clipped.back()) p.PopClip();
             clipped.pop_back();
         }
-    } v{p, {}};
+    } v{p, kinds_, {}};
     Walk(v);
 
     std::erase_if(joysticks_, [](const Ref<VirtualJoystick>& j) { return !j; });
@@ -467,12 +490,13 @@ void UiSubsystem::Paint(UiPainter& p) {
 void UiSubsystem::PrepareTexts() {
     struct Visitor {
         FontAtlas& f;
+        const TypeDesc* text;
         void Enter(const Node& n) {
-            for (Text* t : n.object->GetComponents<Text>())
-                if (t->isActiveAndEnabled()) UiPainter::PrepareText(f, *t);
+            for (int i = 0; i < n.graphicCount; ++i)
+                if (&n.graphics[i]->type() == text) UiPainter::PrepareText(f, *static_cast<Text*>(n.graphics[i]));
         }
         void Leave(const Node&) {}
-    } v{font_};
+    } v{font_, kinds_.text};
     Walk(v);
 }
 

@@ -151,6 +151,12 @@ private:
     /// atlas ImGui draws with (current context made).
     ::ImFontAtlas* PrepareFont(PixelSize drawable);
 
+    /// The registered types the walk sorts components by.
+    struct Kinds {
+        const TypeDesc *transform = nullptr, *rect = nullptr, *graphic = nullptr, *image = nullptr, *text = nullptr,
+                       *button = nullptr, *toggle = nullptr, *scroll = nullptr;
+    };
+    Kinds kinds_;
     World& world_;
     InputSystem& input_;
     UiOptions options_;

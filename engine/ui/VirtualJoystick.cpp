@@ -1,5 +1,7 @@
 #include "engine/ui/VirtualJoystick.h"
 
+#include "engine/core/GameObject.h"
+
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/UiSubsystem.h"
