@@ -5,7 +5,12 @@
 // - A burst: 200 debris pieces spawned from a template in one frame (with a push each) on a
 //   static level, then the following second of frames. Goal: the spawn frame <= 2 × the
 //   median frame of that second.
+//
+// Times are the thread's CPU time, not wall time: the machine these run on is shared, and
+// being scheduled out would otherwise land on whichever side happened to be running.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +32,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+/// CLOCK_THREAD_CPUTIME_ID as a std::chrono clock.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
 using nlohmann::json;
 constexpr double kFrame = 0.02;
 

@@ -76,6 +76,7 @@ private:
     struct QuietCache {
         Handle object, last;
         std::size_t count = 0;
+        std::uint32_t step = 0xFFFFFFFFu;  ///< physics step it was last checked in
         bool quiet = false;
     };
 
@@ -85,7 +86,12 @@ private:
     ShapeId shape_;
     bool homeless_ = false;       ///< waiting to be given a body (next flush)
     std::uint32_t index_ = 0;     ///< in the subsystem's list
-    std::uint32_t synced_ = 0;    ///< transform changeCount the physics has seen
+    static constexpr std::uint32_t kNotListed = 0xFFFFFFFFu;
+    std::uint32_t staticIndex_ = kNotListed;  ///< in the subsystem's list of static colliders
+    /// What the physics has seen of the transform: a static collider's changeCount; for a
+    /// collider on a body's descendant, its changeCount minus the body object's.
+    std::uint32_t synced_ = 0;
+    bool onHostObject_ = false;   ///< on the very object of the body it belongs to
     std::uint32_t rebuilt_ = 0;   ///< step that first reports its new shape (0 = none pending)
     int layer_ = 0;               ///< static colliders: layer handed to the physics
     ShapeDesc built_;             ///< as handed to the physics, in the body's frame
@@ -96,6 +102,8 @@ private:
     bool shapeReported_ = false;           ///< the shape fields' fault was reported
     std::vector<Touching> touching_;
     QuietCache ownQuiet_, bodyQuiet_;
+    std::uint32_t listenedStep_ = 0xFFFFFFFFu;  ///< step whose dispatch `listened_` is for
+    bool listened_ = false;
 };
 
 }  // namespace engine

@@ -209,6 +209,7 @@ void PhysicsSubsystem::Leave(Collider& c) {
         if (!host || !host->gameObject().destroying()) physics_.RemoveShape(c.shape_);
     }
     Unattach(c);
+    ListStatic(c, false);
     c.ownBody_ = {};
     c.shape_ = {};
     c.homeless_ = false;
@@ -274,6 +275,7 @@ void PhysicsSubsystem::Unattach(Collider& c) {
 }
 
 void PhysicsSubsystem::Detach(Collider& c) {
+    ListStatic(c, false);
     if (c.ownBody_) physics_.DestroyBody(c.ownBody_);
     else if (c.shape_) physics_.RemoveShape(c.shape_);
     Unattach(c);
@@ -326,6 +328,19 @@ ShapeDesc PhysicsSubsystem::ShapeFor(Collider& c, const Rigidbody* host, bool& o
     return d;
 }
 
+void PhysicsSubsystem::ListStatic(Collider& c, bool on) {
+    if (on && c.staticIndex_ == Collider::kNotListed) {
+        c.staticIndex_ = std::uint32_t(statics_.size());
+        statics_.push_back(&c);
+    } else if (!on && c.staticIndex_ != Collider::kNotListed) {
+        Collider* last = statics_.back();
+        statics_[c.staticIndex_] = last;
+        last->staticIndex_ = c.staticIndex_;
+        statics_.pop_back();
+        c.staticIndex_ = Collider::kNotListed;
+    }
+}
+
 void PhysicsSubsystem::CreateStaticBody(Collider& c, const ShapeDesc& shape) {
     BodyDesc d;
     d.type = BodyType::Static;
@@ -336,6 +351,7 @@ void PhysicsSubsystem::CreateStaticBody(Collider& c, const ShapeDesc& shape) {
     c.layer_ = d.layer;
     c.ownBody_ = physics_.CreateBody(d);
     c.host_ = {};
+    ListStatic(c, true);
     const auto shapes = physics_.Shapes(c.ownBody_);
     c.shape_ = shapes.empty() ? ShapeId{} : shapes[0];
     if (!c.ownBody_) ReportCollider(c, "-", "cannot be built here (is its transform finite?)");
@@ -387,7 +403,8 @@ void PhysicsSubsystem::BuildPending() {
         Rigidbody* host = HostOf(*c);
         bool ok = true;
         const ShapeDesc shape = ShapeFor(*c, host, ok);
-        c->synced_ = c->transform().changeCount();
+        c->onHostObject_ = host && &host->gameObject() == &c->gameObject();
+        c->synced_ = SyncMark(*c, host);
         if (host && host->pending_) {
             members[host->fresh_].push_back({c, shape});
             AttachTo(*c, *host);
@@ -435,6 +452,7 @@ void PhysicsSubsystem::BuildPending() {
         rb.appliedDetection_ = rb.collisionDetection;
         rb.appliedLayer_ = d.layer;
         rb.synced_ = rb.transform().changeCount();
+        rb.root_ = rb.transform().parent() == nullptr;
         const auto shapes = physics_.Shapes(rb.body_);
         for (std::size_t k = 0; k < members[i].size(); ++k)
             members[i][k].collider->shape_ = k < shapes.size() ? shapes[k] : ShapeId{};
@@ -487,7 +505,6 @@ void PhysicsSubsystem::Apply(Rigidbody& rb) {
         physics_.SetKinematic(b, rb.appliedKinematic_ = rb.isKinematic);
         // The pose the transform has now is where the body is from here on.
         physics_.SetPose(b, rb.transform().position(), rb.transform().rotation());
-        rb.synced_ = rb.transform().changeCount();
     }
     if (rb.constraints != rb.appliedConstraints_) {
         rb.appliedConstraints_ = rb.constraints;
@@ -499,7 +516,16 @@ void PhysicsSubsystem::Apply(Rigidbody& rb) {
     if (const int layer = rb.gameObject().layer(); layer != rb.appliedLayer_) physics_.SetLayer(b, rb.appliedLayer_ = layer);
 }
 
-void PhysicsSubsystem::SyncCollider(Collider& c) {
+std::uint32_t PhysicsSubsystem::SyncMark(const Collider& c, const Rigidbody* host) {
+    const std::uint32_t own = c.gameObject().transform().changeCount();
+    if (!host) return own;
+    if (c.onHostObject_) return 0;
+    // Every change of the body's transform reaches the child's count too (and the write-back
+    // after each step is one): their difference moves only when the child moves on its own.
+    return own - host->gameObject().transform().changeCount();
+}
+
+void PhysicsSubsystem::SyncCollider(Collider& c, Rigidbody* host, bool hostMoved) {
     if (c.homeless_) return;
     Transform& t = c.gameObject().transform();
     if (c.isTrigger != c.builtTrigger_) {
@@ -516,12 +542,12 @@ void PhysicsSubsystem::SyncCollider(Collider& c) {
     if (c.ownBody_)
         if (const int layer = c.gameObject().layer(); layer != c.layer_) physics_.SetLayer(c.ownBody_, c.layer_ = layer);
     const bool fields = c.ShapeFieldsChanged() || !(c.center == c.builtCenter_);
-    if (!fields && t.changeCount() == c.synced_) return;
+    // A collider on its body's own object moves with it by definition: only a change the
+    // game made to that transform (scale, or a re-parenting) can matter.
+    const bool moved = host && c.onHostObject_ ? hostMoved : hostMoved || SyncMark(c, host) != c.synced_;
+    if (!fields && !moved) return;
     if (fields) c.shapeReported_ = false;
-    c.synced_ = t.changeCount();
-
-    auto* host = static_cast<Rigidbody*>(world_.ResolveComponent(c.host_));
-    if (host && host->physics_ != this) host = nullptr;
+    c.synced_ = SyncMark(c, host);
     // Moved under another body (or out from under its own): it belongs elsewhere now.
     if (HostOf(c) != host) {
         Detach(c);
@@ -557,8 +583,13 @@ void PhysicsSubsystem::SyncCollider(Collider& c) {
 void PhysicsSubsystem::SyncIn(bool transformsOnly) {
     for (Rigidbody* rb : bodies_) {
         if (rb->pending_ || !rb->body_) continue;
-        if (!transformsOnly && FieldsChanged(*rb)) Apply(*rb);
         Transform& t = rb->gameObject().transform();
+        // Whether the game changed the transform since the last step (moved, turned,
+        // scaled, re-parented); re-parenting changes the count too, so whether it is a root
+        // holds until the count moves.
+        const bool moved = t.changeCount() != rb->synced_;
+        if (moved) rb->root_ = t.parent() == nullptr;
+        if (!transformsOnly && FieldsChanged(*rb)) Apply(*rb);
         if (rb->hasMoveTarget_) {
             if (rb->appliedKinematic_) {
                 physics_.MoveKinematic(rb->body_, rb->movePosition_, rb->moveRotation_);  // transform set after the step
@@ -566,15 +597,17 @@ void PhysicsSubsystem::SyncIn(bool transformsOnly) {
                 physics_.SetPose(rb->body_, rb->movePosition_, rb->moveRotation_);
                 rb->hasMoveTarget_ = false;
             }
-        } else if (t.changeCount() != rb->synced_) {
+        } else if (moved) {
             if (rb->appliedKinematic_) physics_.MoveKinematic(rb->body_, t.position(), t.rotation());
             else physics_.SetPose(rb->body_, t.position(), t.rotation());
         }
         rb->synced_ = t.changeCount();
+        // Its colliders now, while its object is at hand. Backwards: one that belongs
+        // elsewhere now leaves this list (the ones after it are done).
+        for (std::size_t i = rb->attached_.size(); i-- > 0;) SyncCollider(*rb->attached_[i], rb, moved);
     }
-    // Index loop: a collider re-homed here may be re-built by the flush below, not removed.
-    for (std::size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
-    Flush();
+    for (std::size_t i = statics_.size(); i-- > 0;) SyncCollider(*statics_[i], nullptr, false);
+    Flush();  // the colliders that belong to another body now
 }
 
 void PhysicsSubsystem::SyncTransforms() {
@@ -600,15 +633,18 @@ void PhysicsSubsystem::WriteBack() {
             // Sleeping bodies, and awake ones that did not move, leave their transforms be.
             if (physics_.AwakePose(rb->body_, p, q) && (!(p == rb->writtenPosition_) || !(q == rb->writtenRotation_) ||
                                                        t.changeCount() != rb->synced_)) {
-                t.SetPosition(p);
-                t.SetRotation(q);
+                if (!rb->root_) {
+                    t.SetPosition(p);
+                    t.SetRotation(q);
+                } else {  // a root: world is local
+                    t.SetLocalPosition(p);
+                    t.SetLocalRotation(q);
+                }
                 rb->writtenPosition_ = p;
                 rb->writtenRotation_ = q;
             }
         }
         rb->synced_ = t.changeCount();
-        // What moved its colliders' objects here was the simulation itself.
-        for (Collider* c : rb->attached_) c->synced_ = c->gameObject().transform().changeCount();
     }
     // A body under another body's object moved with it just now: put it back where the
     // simulation has it (objects joined before their parents' bodies come out in any order).
@@ -619,7 +655,6 @@ void PhysicsSubsystem::WriteBack() {
         t.SetPosition(physics_.Position(rb->body_));
         t.SetRotation(physics_.Rotation(rb->body_));
         rb->synced_ = t.changeCount();
-        for (Collider* c : rb->attached_) c->synced_ = c->gameObject().transform().changeCount();
     }
 }
 
@@ -645,26 +680,52 @@ bool PhysicsSubsystem::Silent(const Component& c) const {
 }
 
 bool PhysicsSubsystem::Quiet(const GameObject& o, Collider::QuietCache& cache) const {
+    // Checked once per step: a component added while a step's contacts are dispatched hears
+    // them from the next step on (it has not even started yet).
+    if (dispatching_ && cache.step == steps_ && cache.object == o.handle()) return cache.quiet;
     const auto& comps = o.components();
     const Handle last = comps.empty() ? Handle{} : comps.back()->handle();
     // Any component added gets a new handle at the end; any removed shortens the list.
-    if (cache.object == o.handle() && cache.count == comps.size() && cache.last == last) return cache.quiet;
+    const std::uint32_t step = dispatching_ ? steps_ : 0xFFFFFFFFu;
+    if (cache.object == o.handle() && cache.count == comps.size() && cache.last == last) {
+        cache.step = step;
+        return cache.quiet;
+    }
     bool quiet = true;
     for (const auto& c : comps)
         if (!Silent(*c)) {
             quiet = false;
             break;
         }
-    cache = {o.handle(), last, comps.size(), quiet};
+    cache = {o.handle(), last, comps.size(), step, quiet};
     return quiet;
 }
 
+GameObject* PhysicsSubsystem::BodyObjectOf(const Collider& c) const {
+    if (!c.host_ || c.onHostObject_) return nullptr;
+    auto* host = static_cast<Rigidbody*>(world_.ResolveComponent(c.host_));
+    return host && &host->gameObject() != &c.gameObject() ? &host->gameObject() : nullptr;
+}
+
+bool PhysicsSubsystem::Listened(Collider& c) const {
+    // Within one step's dispatch the answer is kept on the collider itself (see Quiet).
+    if (dispatching_ && c.listenedStep_ == steps_) return c.listened_;
+    bool listened = !Quiet(c.gameObject(), c.ownQuiet_);
+    if (!listened) {
+        GameObject* bodyObject = BodyObjectOf(c);
+        listened = bodyObject && !Quiet(*bodyObject, c.bodyQuiet_);
+    }
+    if (dispatching_) {
+        c.listenedStep_ = steps_;
+        c.listened_ = listened;
+    }
+    return listened;
+}
+
 bool PhysicsSubsystem::Deliver(Collider& self, Collider& other, int hook, const Side* side) {
+    if (!Listened(self)) return false;
     GameObject& own = self.gameObject();
-    GameObject* bodyObject = nullptr;
-    if (auto* host = static_cast<Rigidbody*>(world_.ResolveComponent(self.host_)); host && &host->gameObject() != &own)
-        bodyObject = &host->gameObject();
-    if (Quiet(own, self.ownQuiet_) && (!bodyObject || Quiet(*bodyObject, self.bodyQuiet_))) return false;
+    GameObject* bodyObject = BodyObjectOf(self);
 
     // Handles first: a handler may add or remove components of these very objects.
     const std::size_t base = receivers_.size();
@@ -735,6 +796,7 @@ void PhysicsSubsystem::EndPair(Collider& a, Collider& b, bool trigger) {
 
 void PhysicsSubsystem::Dispatch() {
     const std::span<const ContactEvent> events = physics_.Events();
+    dispatching_ = true;
     auto find = [](Collider& in, Handle other) -> Collider::Touching* {
         for (Collider::Touching& t : in.touching_)
             if (t.other == other) return &t;
@@ -758,6 +820,8 @@ void PhysicsSubsystem::Dispatch() {
         const Side sa{&e, true}, sb{&e, false};
         if (!rebuiltA && !rebuiltB) {
             // The common case, without looking the pair up: as the simulation reports it.
+            // Most stays are between crates and floors that nobody listens to.
+            if (e.isStay() && !Listened(*a) && !Listened(*b)) continue;
             const int hook = (e.isEnter() ? kEnter : kStay) | (trigger ? 4 : 0);
             if (e.isEnter()) {
                 a->touching_.push_back({hb, trigger, steps_, true});
@@ -774,7 +838,11 @@ void PhysicsSubsystem::Dispatch() {
                     continue;
             }
             if (e.isEnter())
-                if (Collider::Touching* u = find(*b, ha)) u->heard = true;
+                for (auto it = b->touching_.rbegin(); it != b->touching_.rend(); ++it)  // pushed last
+                    if (it->other == ha) {
+                        it->heard = true;
+                        break;
+                    }
             Deliver(*b, *a, hook, &sb);
             continue;
         }
@@ -827,6 +895,7 @@ void PhysicsSubsystem::Dispatch() {
         }
     }
     rebuilt_.insert(rebuilt_.end(), later.begin(), later.end());
+    dispatching_ = false;
 }
 
 // ---- ropes ----------------------------------------------------------------------------------

@@ -128,12 +128,19 @@ private:
     ShapeDesc ShapeFor(Collider& c, const Rigidbody* host, bool& ok);
     void MarkRebuilt(Collider& c);
     void CreateStaticBody(Collider& c, const ShapeDesc& shape);
+    void ListStatic(Collider& c, bool on);
     void SyncIn(bool transformsOnly);
-    void SyncCollider(Collider& c);
+    /// `hostMoved`: the game changed the body's transform since the last step.
+    void SyncCollider(Collider& c, Rigidbody* host, bool hostMoved);
+    static std::uint32_t SyncMark(const Collider& c, const Rigidbody* host);
     void WriteBack();
     void StepRopes(float dt);
     void Dispatch();
     void EndPair(Collider& a, Collider& b, bool trigger);
+    /// The object of the body `c` belongs to, when that is not `c`'s own.
+    GameObject* BodyObjectOf(const Collider& c) const;
+    /// Whether any component besides the engine's own could hear `c`'s side of a contact.
+    bool Listened(Collider& c) const;
     /// Calls the hook on every component that hears `self`'s side; false when none does.
     bool Deliver(Collider& self, Collider& other, int hook, const Side* side);
     bool Silent(const Component& c) const;
@@ -148,6 +155,7 @@ private:
     PhysicsWorld physics_;
     std::vector<Rigidbody*> bodies_;       ///< running, in joining order
     std::vector<Collider*> colliders_;     ///< running, in joining order
+    std::vector<Collider*> statics_;       ///< those with a static body of their own
     std::vector<ParticleRope*> ropes_;     ///< running, in joining order
     std::vector<Handle> pendingBodies_;    ///< Rigidbodies to build, in joining order
     std::vector<Handle> homeless_;         ///< colliders to give a body, in order
@@ -156,6 +164,7 @@ private:
     std::vector<const TypeDesc*> silent_;  ///< engine types whose collision hooks are empty
     std::uint32_t steps_ = 0;
     bool flushing_ = false;
+    bool dispatching_ = false;  ///< inside Dispatch (step-long caches hold)
 };
 
 }  // namespace engine

@@ -112,6 +112,7 @@ private:
     std::uint32_t fresh_ = kNotFresh;  ///< while a flush builds it: its place in that flush
     std::uint32_t index_ = 0;    ///< in the subsystem's list
     std::uint32_t synced_ = 0;   ///< transform changeCount the physics has seen
+    bool root_ = true;           ///< its object has no parent (as of synced_)
     Vec3 pendingVelocity_, pendingAngularVelocity_;  ///< set before the body was built
     Vec3 writtenPosition_;  ///< the pose last copied to the transform
     Quat writtenRotation_;
