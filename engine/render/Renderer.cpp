@@ -90,6 +90,13 @@ float MaxScale(const Mat4& m) {
 
 Vec3 Translation(const Mat4& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
+// A depth in metres as an unsigned key that sorts in the same order (negative depths too).
+std::uint32_t DepthKey(float depth) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &depth, 4);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+
 // Welded normals: the average of the normals of every vertex at the same position, so an
 // outline hull pushed along them stays closed at a box's hard edges.
 std::vector<Vec3> WeldedNormals(const MeshData& mesh) {
@@ -598,9 +605,14 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
             blendOrder.push_back({Dot(c - cam.position, fwd), i});
             continue;
         }
-        std::uint64_t key = (static_cast<std::uint64_t>(it.outline.Enabled()) << 40) |
-                            (static_cast<std::uint64_t>(it.material.shading == Shading::Lit) << 32) |
-                            (it.mesh.index - 1);
+        // Inside a batch, nearest first by the item's far extent (centre depth plus radius):
+        // the software rasteriser tests depth before shading, so what is hidden behind an
+        // earlier item costs almost nothing, and big flat items (a ground under a yard) go
+        // after the small ones lying on them.
+        std::uint64_t key = (static_cast<std::uint64_t>(it.outline.Enabled()) << 63) |
+                            (static_cast<std::uint64_t>(it.material.shading == Shading::Lit) << 62) |
+                            (static_cast<std::uint64_t>((it.mesh.index - 1) & 0x3FFFFFFFu) << 32) |
+                            DepthKey(Dot(c - cam.position, fwd) + r);
         m.keys.push_back({key, i});
     }
     std::sort(m.keys.begin(), m.keys.end());
