@@ -1,0 +1,158 @@
+// The whole level spine through the automation driver on the real content, as a script
+// plays it: fresh preferences boot through the loading scene into the tutorial, the
+// tutorial is won, and levels are won one after another by calling YouWin and NextLevel,
+// through world 1 and across the wrap after world 7; plus the tutorial's tap to start and
+// the development shortcut that only --dev enables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/CommandLine.h"
+#include "app/GameHost.h"
+#include "app/driver/Driver.h"
+#include "level/MainGame.h"
+
+namespace test {
+namespace {
+
+using nlohmann::json;
+
+class LevelDriverRunTest : public ::testing::Test {
+protected:
+    app::GameHost host;
+    std::unique_ptr<app::Driver> driver;
+
+    void SetUp() override {
+        level::MainGame::DevShortcuts = false;
+        auto opened = host.Open(app::ResolveContentDir(""), "", true);
+        ASSERT_TRUE(opened.ok) << opened.error;
+        auto launched = host.Launch(0);
+        ASSERT_TRUE(launched.ok()) << launched.Format();
+        driver = std::make_unique<app::Driver>(host, 0);
+    }
+    void TearDown() override {
+        driver.reset();
+        host.Close();
+        level::MainGame::DevShortcuts = false;
+    }
+    json Send(json cmd) {
+        json reply = driver->HandleLine(cmd.dump());
+        EXPECT_TRUE(reply.value("ok", false)) << cmd.dump() << "\n  → " << reply.dump();
+        return reply;
+    }
+    json Cmd(const char* cmd, json args = json::object()) {
+        args["cmd"] = cmd;
+        return Send(args);
+    }
+    json Game(const char* op) { return Cmd("call", {{"path", "MainGame"}, {"component", "MainGame"}, {"op", op}, {"args", json::array()}}); }
+    int Key(const char* key) { return Cmd("prefs.get", {{"key", key}}).value("int", -1); }
+    void SetKey(const char* key, int v) { Cmd("prefs.set", {{"key", key}, {"int", v}}); }
+    std::string Scene() { return Cmd("scene").value("scene", json()).is_string() ? Cmd("scene")["scene"].get<std::string>() : ""; }
+    bool Active(const std::string& path) {
+        return Cmd("get", {{"path", path}, {"component", "GameObject"}, {"field", "activeInHierarchy"}}).value("value", false);
+    }
+    json Get(const std::string& path, const char* component, const char* field) {
+        return Cmd("get", {{"path", path}, {"component", component}, {"field", field}}).value("value", json());
+    }
+    std::vector<std::string> EventNames() {
+        std::vector<std::string> out;
+        const json reply = Cmd("events");
+        for (const json& e : reply["events"]) {
+            std::string s = e.value("kind", "") == "progression" ? e["status"].get<std::string>() + " " : "";
+            out.push_back(s + e.value("name", ""));
+        }
+        return out;
+    }
+    static bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+    /// Wins the level on screen and moves on; returns the scene it lands in.
+    std::string WinAndNext() {
+        Game("YouWin");
+        Cmd("advance", {{"seconds", 2.1}});
+        EXPECT_TRUE(Active("Canvas/Level Complete") || Active("Canvas/Panel Bonus Shop")) << Scene();
+        if (Cmd("ads.state")["showing"].is_string()) Cmd("ads.finish");
+        Game("NextLevel");
+        Cmd("step", {{"frames", 2}});
+        return Scene();
+    }
+};
+
+TEST_F(LevelDriverRunTest, FreshPreferencesBootIntoTheTutorialAndLevelsFollowThroughTheWorlds) {
+    json loaded = Cmd("load", {{"index", 0}});
+    EXPECT_EQ(loaded["scene"], "Loading");
+    Cmd("advance", {{"seconds", 3}});
+    ASSERT_EQ(Scene(), "Tutorial");
+    EXPECT_EQ(Key("SessionNumber"), 1);
+    EXPECT_EQ(Key("World"), 1);
+    EXPECT_TRUE(Active("Canvas/Panel Main Menu"));
+    auto events = EventNames();
+    EXPECT_TRUE(Has(events, "start Tutorial Level"));
+    EXPECT_TRUE(Has(events, "GameLaunched"));
+
+    EXPECT_EQ(WinAndNext(), "World 1");
+    EXPECT_EQ(Key("FirstLoading"), 1);
+    EXPECT_TRUE(Has(EventNames(), "start Level1"));
+    // World 1, layouts 1 to 6, then world 2.
+    for (int layout = 0; layout < 6; ++layout) {
+        const int level = layout + 1;
+        EXPECT_EQ(Key("Level"), layout);
+        EXPECT_EQ(Get("Canvas/Hud/Level Label", "Text", "text"), "关卡 " + std::to_string(level));
+        EXPECT_TRUE(Active("Manage Level/Layout " + std::to_string(layout + 1)));
+        const std::string next = WinAndNext();
+        EXPECT_EQ(next, layout < 5 ? "World 1" : "World 2") << "after level " << level;
+        const auto events = EventNames();
+        EXPECT_TRUE(Has(events, "complete Level" + std::to_string(level)));
+        EXPECT_TRUE(Has(events, "start Level" + std::to_string(level + 1)));
+        auto sounds = Cmd("sounds")["sounds"];
+        bool jingle = false;
+        for (const json& s : sounds) jingle = jingle || s.value("clip", "") == "win_jingle";
+        EXPECT_EQ(jingle, level != 6) << "the bonus shop replaces the level-complete screen on the sixth win";
+    }
+    EXPECT_EQ(Key("ProgressLevel"), 7);
+    EXPECT_EQ(Key("LengthDataPolice"), 6);
+
+    // The last layout of world 7 leads to world 2, with the tables from the start.
+    SetKey("World", 7);
+    SetKey("Level", 5);
+    SetKey("LengthDataPolice", 41);
+    Cmd("load", {{"scene", "World 7"}});
+    EXPECT_TRUE(Active("Manage Level/Layout 6"));
+    EXPECT_EQ(WinAndNext(), "World 2");
+    EXPECT_EQ(Key("Level"), 0);
+    EXPECT_EQ(Key("LengthDataPolice"), 0);
+    EXPECT_EQ(WinAndNext(), "World 2");
+    EXPECT_EQ(Key("Level"), 1);
+    const json scenes = Cmd("scenes")["scenes"];
+    EXPECT_EQ(scenes.front(), "Loading");
+    EXPECT_EQ(scenes[1], "Tutorial");
+}
+
+TEST_F(LevelDriverRunTest, ATapStartsTheTutorial) {
+    Cmd("load", {{"scene", "Tutorial"}});
+    EXPECT_FALSE(Get("MainGame", "MainGame", "StartGame").get<bool>());
+    Cmd("pointer", {{"action", "down"}, {"x", 540}, {"y", 900}});
+    Cmd("step");
+    Cmd("pointer", {{"action", "up"}, {"x", 540}, {"y", 900}});
+    Cmd("step");
+    EXPECT_TRUE(Get("MainGame", "MainGame", "StartGame").get<bool>());
+    EXPECT_FALSE(Active("Canvas/Panel Main Menu"));
+}
+
+TEST_F(LevelDriverRunTest, TheAKeyStopsTimeOnlyWithTheDevelopmentFlag) {
+    for (bool dev : {false, true}) {
+        level::MainGame::DevShortcuts = dev;
+        SetKey("FirstLoading", 1);
+        SetKey("ProgressLevel", 3);
+        Cmd("load", {{"scene", "World 1"}});
+        Cmd("key", {{"action", "down"}, {"key", "A"}});
+        Cmd("step");
+        Cmd("key", {{"action", "up"}, {"key", "A"}});
+        Cmd("step");
+        EXPECT_EQ(Cmd("time")["time_scale"].get<double>(), dev ? 0.0 : 1.0) << (dev ? "--dev" : "player");
+    }
+}
+
+}  // namespace
+}  // namespace test
