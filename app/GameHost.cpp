@@ -10,7 +10,10 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/input/InputSystem.h"
+#include "engine/nav/ColliderGeometrySource.h"
+#include "engine/nav/NavSubsystem.h"
 #include "engine/nav/Navigation.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Rendering.h"
 #include "engine/ui/UiSubsystem.h"
@@ -29,6 +32,7 @@ void RegisterComponents() {
     done = true;
     // One line per module as modules bring components; the engine core registers Transform itself.
     engine::RegisterNavigationComponents();
+    engine::RegisterPhysicsComponents();
     engine::Types().Register<engine::AudioSource>("AudioSource");
     engine::RegisterRenderComponents();
     engine::ui::RegisterUiComponents();
@@ -132,7 +136,9 @@ engine::LoadResult GameHost::Launch(std::uint64_t seed) {
     if (!services_) ConfigureServices(DriverServices());
     world_ = std::make_unique<engine::World>(project_);
     world_->random().Seed(seed);
-    engine::InstallNavigation(*world_);
+    engine::InstallPhysics(*world_);
+    // Static colliders under a NavStatic are level geometry for the navigation bake.
+    engine::InstallNavigation(*world_).AddGeometrySource(engine::AddStaticColliderGeometry);
     engine::InstallAudio(*world_, {.contentDir = project_.contentDir, .headless = screen_->headless()});
     engine::InstallRendering(*world_, *screen_);
     // Gamepads only with a window: headless runs must not depend on what is plugged in.
