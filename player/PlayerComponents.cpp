@@ -1,0 +1,22 @@
+#include "player/PlayerComponents.h"
+
+#include "engine/core/TypeInfo.h"
+#include "player/Bomb.h"
+#include "player/BrickRecipe.h"
+#include "player/Bricks.h"
+#include "player/ExplosionForce.h"
+#include "player/Rope.h"
+#include "player/RopeLinks.h"
+
+namespace player {
+
+void RegisterPlayerComponents() {
+    engine::Types().Register<ExplosionForce>("ExplosionForce");
+    engine::Types().Register<Bricks>("Bricks");
+    engine::Types().Register<BrickRecipe>("BrickRecipe");
+    engine::Types().Register<Bomb>("Bomb");
+    engine::Types().Register<Rope>("Rope");
+    engine::Types().Register<RopeLinks>("RopeLinks");
+}
+
+}  // namespace player
