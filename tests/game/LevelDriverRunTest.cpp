@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -127,6 +128,45 @@ TEST_F(LevelDriverRunTest, FreshPreferencesBootIntoTheTutorialAndLevelsFollowThr
     const json scenes = Cmd("scenes")["scenes"];
     EXPECT_EQ(scenes.front(), "Loading");
     EXPECT_EQ(scenes[1], "Tutorial");
+}
+
+// Every screen button the level needs, tapped as a player taps it: the scene wires each one
+// to the controller (or to its own screen).
+TEST_F(LevelDriverRunTest, TheScreenButtonsReachTheController) {
+    SetKey("FirstLoading", 1);
+    SetKey("ProgressLevel", 3);
+    SetKey("World", 1);
+    Cmd("load", {{"scene", "World 1"}});
+    // The shop first: after a pause its button stays hidden.
+    const std::pair<const char*, const char*> opens[] = {{"Hud/Button Shop", "Panel Shop"},
+                                                         {"Panel Main Menu/Button Setting", "Panel Setting"},
+                                                         {"Panel Main Menu/Daily Buttons/Button Daily Reward", "Panel Daily Reward"},
+                                                         {"Panel Main Menu/Daily Buttons/Button Daily Mission", "Panel Daily Mission"}};
+    for (const auto& [button, screen] : opens) {
+        Cmd("click", {{"path", std::string("Canvas/") + button}});
+        EXPECT_TRUE(Active(std::string("Canvas/") + screen)) << screen;
+        Cmd("click", {{"path", std::string("Canvas/") + screen + "/Card/Button Close"}});
+        EXPECT_FALSE(Active(std::string("Canvas/") + screen)) << screen;
+    }
+    Cmd("click", {{"path", "Canvas/Hud/Button Pause"}});
+    EXPECT_TRUE(Active("Canvas/Panel Pause"));
+    EXPECT_EQ(Cmd("time")["time_scale"].get<double>(), 0.0);
+    Cmd("click", {{"path", "Canvas/Panel Pause/Card/Button Play"}});
+    EXPECT_FALSE(Active("Canvas/Panel Pause"));
+    Game("YouLose");
+    Cmd("advance", {{"seconds", 3.1}});
+    Cmd("click", {{"path", "Canvas/Panel Continue/Card/Button No Thanks"}});
+    EXPECT_TRUE(Active("Canvas/Level Failed"));
+    if (Cmd("ads.state")["showing"].is_string()) Cmd("ads.finish");
+    Cmd("click", {{"path", "Canvas/Level Failed/Card/Button Restart"}});
+    Cmd("step");
+    EXPECT_FALSE(Active("Canvas/Level Failed")) << "the level started again";
+    Game("YouWin");
+    Cmd("advance", {{"seconds", 2.1}});
+    Cmd("click", {{"path", "Canvas/Level Complete/Card/Button Next"}});
+    Cmd("step");
+    EXPECT_EQ(Key("ProgressLevel"), 4);
+    EXPECT_EQ(Get("Canvas/Hud/Level Label", "Text", "text"), "关卡 4");
 }
 
 TEST_F(LevelDriverRunTest, ATapStartsTheTutorial) {
