@@ -588,16 +588,14 @@ void World::RunFrame(double realSeconds, bool render) {
     t.unscaledDeltaTime = real;
     t.unscaledTime += real;
     deviceClock_.Advance(real);
+    // While the engine is paused (window focus lost) no game code runs and no game time passes.
+    t.deltaTime = t.paused ? 0.0f : real * std::max(0.0f, t.timeScale);
+    t.time += t.deltaTime;
 
     // 1. Outside-service callbacks (ads, social SDK), on the main thread.
     for (auto& s : subsystems_) s->PumpServices(*this);
-    // 2. Input and UI events (window focus among them).
+    // 2. Input and UI events.
     for (auto& s : subsystems_) s->HandleInput(*this);
-
-    // Game time after the events, so a frame in which the window lost focus already counts
-    // none: while the engine is paused no game code runs and no game time passes.
-    t.deltaTime = t.paused ? 0.0f : real * std::max(0.0f, t.timeScale);
-    t.time += t.deltaTime;
 
     if (!t.paused) {
         // 3. Fixed steps of fixedDeltaTime game seconds: physics-step hooks, the simulation
