@@ -77,13 +77,16 @@ bool FontAtlas::BuildNow(std::string& error) {
     cfg.OversampleH = 1;
     cfg.OversampleV = 1;
     cfg.PixelSnapH = false;
-    font_ = atlas_->AddFontFromMemoryTTF(fontData_.data(), int(fontData_.size()), pixelSize_, &cfg,
-                                         reinterpret_cast<const ImWchar*>(ranges_.data()));
+    const ImWchar* ranges = reinterpret_cast<const ImWchar*>(ranges_.data());
+    font_ = atlas_->AddFontFromMemoryTTF(fontData_.data(), int(fontData_.size()), pixelSize_, &cfg, ranges);
+    // Titles and big numbers come from a second copy at twice the size, so they stay sharp
+    // (outlines especially) instead of being the small glyphs blown up.
+    large_ = atlas_->AddFontFromMemoryTTF(fontData_.data(), int(fontData_.size()), pixelSize_ * kLargeFactor, &cfg, ranges);
     unsigned char* px = nullptr;
     int w = 0, h = 0;
-    if (!font_ || !atlas_->Build()) {
+    if (!font_ || !large_ || !atlas_->Build()) {
         error = fmt::format("the UI font could not be rasterised at {} px (face {} of the file)", pixelSize_, face_);
-        font_ = nullptr;
+        font_ = large_ = nullptr;
         return false;
     }
     atlas_->GetTexDataAsAlpha8(&px, &w, &h);
@@ -91,9 +94,11 @@ bool FontAtlas::BuildNow(std::string& error) {
     for (char32_t c : characters_)
         if (c > 0xFFFF || !font_->FindGlyphNoFallback(static_cast<ImWchar>(c))) unavailable_.insert(c);
     // A character that has no glyph falls back to nothing visible, never to a box.
-    font_->FallbackChar = static_cast<ImWchar>(' ');
-    font_->FallbackGlyph = font_->FindGlyphNoFallback(' ');
-    if (font_->FallbackGlyph) font_->FallbackAdvanceX = font_->FallbackGlyph->AdvanceX;
+    for (ImFont* f : {font_, large_}) {
+        f->FallbackChar = static_cast<ImWchar>(' ');
+        f->FallbackGlyph = f->FindGlyphNoFallback(' ');
+        if (f->FallbackGlyph) f->FallbackAdvanceX = f->FallbackGlyph->AdvanceX;
+    }
     ++generation_;
     buildMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     return true;
@@ -101,6 +106,12 @@ bool FontAtlas::BuildNow(std::string& error) {
 
 bool FontAtlas::Has(char32_t c) const {
     return font_ && c <= 0xFFFF && font_->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+}
+
+ImFont* FontAtlas::FontFor(float pixels) const {
+    // Past about 1.4 times the small size the large copy is the closer one (downscaled a
+    // little rather than upscaled a lot).
+    return pixels > pixelSize_ * 1.4f && large_ ? large_ : font_;
 }
 
 std::size_t FontAtlas::glyphCount() const { return font_ ? std::size_t(font_->Glyphs.Size) : 0; }

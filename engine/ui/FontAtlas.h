@@ -28,7 +28,8 @@ public:
     bool Open(const std::filesystem::path& font, int face, std::string& error);
     bool opened() const { return !fontData_.empty(); }
 
-    /// Builds the atlas for these characters at `pixelSize` (line height in pixels).
+    /// Builds the atlas for these characters at `pixelSize` (line height in pixels), and a
+    /// copy at twice that for large text.
     /// Characters outside the font (or beyond U+FFFF) end up in unavailable().
     bool Build(const std::set<char32_t>& characters, float pixelSize, std::string& error);
     /// Builds again with the characters asked for since (RequestMissing) and a new size.
@@ -57,6 +58,10 @@ public:
 
     ImFontAtlas* imgui() const { return atlas_.get(); }
     ImFont* font() const { return font_; }
+    /// The copy of the face to draw text of this line height (pixels) with.
+    ImFont* FontFor(float pixels) const;
+    /// The large copy is rasterised at this multiple of pixelSize().
+    static constexpr float kLargeFactor = 2;
 
 private:
     bool BuildNow(std::string& error);
@@ -64,6 +69,7 @@ private:
     int face_ = 0;
     std::unique_ptr<ImFontAtlas> atlas_;
     ImFont* font_ = nullptr;
+    ImFont* large_ = nullptr;
     std::set<char32_t> characters_;   ///< in the atlas or asked for
     std::set<char32_t> requested_;    ///< asked for since the last build
     std::set<char32_t> unavailable_;  ///< not in the font file

@@ -265,7 +265,6 @@ void UiPainter::DrawString(const std::string& s, const TextStyle& text, const Af
     if (!font_ || !font_->font() || s.empty()) return;
     Color colour = text.color;
     if (colour.a <= 0) return;
-    ImFont* font = font_->font();
 
     // Lay out unrotated, in pixels around the pivot; turn the vertices afterwards.
     Vec2 pivot = ToPixels(world({0, 0}));
@@ -274,6 +273,7 @@ void UiPainter::DrawString(const std::string& s, const TextStyle& text, const Af
     float top = pivot.y - (rectMin.y + rectSize.y) * sy, height = rectSize.y * sy;
     float size = text.fontSize * sy;
     if (size < 1) return;
+    ImFont* font = font_->FontFor(size);
 
     struct Line {
         const char* b;
@@ -327,8 +327,23 @@ void UiPainter::DrawString(const std::string& s, const TextStyle& text, const Af
     for (const Line& l : lines) {
         float x = col == 0 ? left : col == 1 ? left + (width - l.w) * 0.5f : left + width - l.w;
         if (outline > 0 && oc.a > 0) {
-            static const float kDirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7071f, 0.7071f}, {-0.7071f, 0.7071f}, {0.7071f, -0.7071f}, {-0.7071f, -0.7071f}};
-            for (auto& d : kDirs) list_.AddText(font, size, {x + d[0] * outline, y + d[1] * outline}, Pack(oc), l.b, l.e);
+            // The outline is the text drawn shifted around a circle of the outline's radius,
+            // a copy every pixel and a half of its rim so thick outlines stay round, and for
+            // thick ones a second ring halfway in so no gap opens along thin strokes.
+            int n = std::clamp(int(std::ceil(2 * kPi * outline / 1.5f)), 8, 48);
+            int rings = outline > 3 ? 2 : 1;
+            // The copies overlap (about a third of them at any point of the rim): each gets
+            // the alpha that stacks up to the outline colour's.
+            Color each = oc;
+            if (oc.a < 1) each.a = 1 - std::pow(1 - oc.a, 3.0f / float(n * rings));
+            for (int ring = 0; ring < rings; ++ring) {
+                float r = ring == 0 ? outline : outline * 0.5f;
+                int m = ring == 0 ? n : std::max(8, n / 2);
+                for (int i = 0; i < m; ++i) {
+                    float a = 2 * kPi * float(i) / float(m);
+                    list_.AddText(font, size, {x + std::cos(a) * r, y + std::sin(a) * r}, Pack(each), l.b, l.e);
+                }
+            }
         }
         list_.AddText(font, size, {x, y}, Pack(colour), l.b, l.e);
         y += lineH;
