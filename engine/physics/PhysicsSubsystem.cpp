@@ -365,8 +365,11 @@ void PhysicsSubsystem::Flush() {
 }
 
 void PhysicsSubsystem::BuildPending() {
+    // Scratch lists are members: a burst of pieces, each pushed as it is made, flushes once
+    // per piece, and none of that should allocate.
     // 1. New bodies take over the running colliders below them that are theirs now.
-    std::vector<Rigidbody*> fresh;
+    std::vector<Rigidbody*>& fresh = freshScratch_;
+    fresh.clear();
     for (Handle h : pendingBodies_) {
         auto* rb = static_cast<Rigidbody*>(world_.ResolveComponent(h));
         // A body that left and joined again in between is listed twice: build it once.
@@ -389,13 +392,12 @@ void PhysicsSubsystem::BuildPending() {
     }
 
     // 2. Every collider without a body to the body it belongs to, or to one of its own.
-    struct Member {
-        Collider* collider;
-        ShapeDesc shape;
-    };
-    std::vector<std::vector<Member>> members(fresh.size());
-    const std::vector<Handle> homeless = std::move(homeless_);
-    homeless_.clear();
+    auto& members = membersScratch_;
+    if (members.size() < fresh.size()) members.resize(fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) members[i].clear();
+    std::vector<Handle>& homeless = homelessScratch_;
+    homeless.clear();
+    homeless.swap(homeless_);
     for (Handle h : homeless) {
         auto* c = static_cast<Collider*>(world_.ResolveComponent(h));
         if (!c || c->physics_ != this || !c->homeless_) continue;
@@ -427,7 +429,8 @@ void PhysicsSubsystem::BuildPending() {
         CheckBodyField(rb, "mass", rb.mass, rb.appliedMass_, true);
         CheckBodyField(rb, "drag", rb.drag, rb.appliedDrag_, false);
         CheckBodyField(rb, "angularDrag", rb.angularDrag, rb.appliedAngularDrag_, false);
-        BodyDesc d;
+        BodyDesc& d = bodyScratch_;
+        d.shapes.clear();
         d.type = rb.isKinematic ? BodyType::Kinematic : BodyType::Dynamic;
         d.position = rb.transform().position();
         d.rotation = rb.transform().rotation();

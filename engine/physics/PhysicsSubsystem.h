@@ -162,6 +162,15 @@ private:
     std::vector<Handle> rebuilt_;          ///< colliders whose new shape the next step reports
     std::vector<Handle> receivers_;        ///< scratch for Deliver, used as a stack
     std::vector<const TypeDesc*> silent_;  ///< engine types whose collision hooks are empty
+    // BuildPending's scratch, kept to spare allocations.
+    struct Member {
+        Collider* collider;
+        ShapeDesc shape;
+    };
+    std::vector<Rigidbody*> freshScratch_;
+    std::vector<std::vector<Member>> membersScratch_;
+    std::vector<Handle> homelessScratch_;
+    BodyDesc bodyScratch_;
     std::uint32_t steps_ = 0;
     bool flushing_ = false;
     bool dispatching_ = false;  ///< inside Dispatch (step-long caches hold)
