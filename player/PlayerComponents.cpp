@@ -4,6 +4,7 @@
 #include "player/Bomb.h"
 #include "player/BrickRecipe.h"
 #include "player/Bricks.h"
+#include "player/EffectLifetime.h"
 #include "player/ExplosionForce.h"
 #include "player/Rope.h"
 #include "player/RopeLinks.h"
@@ -17,6 +18,7 @@ void RegisterPlayerComponents() {
     engine::Types().Register<Bomb>("Bomb");
     engine::Types().Register<Rope>("Rope");
     engine::Types().Register<RopeLinks>("RopeLinks");
+    engine::Types().Register<EffectLifetime>("EffectLifetime");
 }
 
 }  // namespace player
