@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/GameHost.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Project.h"
@@ -69,11 +70,8 @@ public:
     }
 
     void SetUp() override {
-        engine::RegisterRenderComponents();
-        if (!engine::Types().Find("AudioSource")) engine::Types().Register<engine::AudioSource>("AudioSource");
-        engine::ui::RegisterUiComponents();
-        RegisterServicesComponents();
-        level::RegisterLevelComponents();
+        // Everything the game registers: the content's templates use all of it.
+        app::RegisterComponents();
         level::MainGame::DevShortcuts = false;
         engine::SetActivePreferences(&prefs);  // never opened: in memory, fresh for each test
         sinks.Add(recorder);
