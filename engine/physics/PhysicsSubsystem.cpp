@@ -111,7 +111,8 @@ PhysicsSubsystem::~PhysicsSubsystem() {
 // ---- reporting ------------------------------------------------------------------------------
 
 void PhysicsSubsystem::ReportCollider(const Collider& c, const std::string& field, const std::string& message) {
-    const ContentError e{SceneFile(world_), world_.PathOf(c.gameObject()), c.type().name + "." + field, message};
+    const ContentError e{SceneFile(world_), world_.PathOf(c.gameObject()),
+                         field.empty() ? c.type().name : c.type().name + "." + field, message};
     spdlog::error("{}", e.Format());
     world_.errors().push_back(e.Format());
 }
@@ -354,7 +355,7 @@ void PhysicsSubsystem::CreateStaticBody(Collider& c, const ShapeDesc& shape) {
     ListStatic(c, true);
     const auto shapes = physics_.Shapes(c.ownBody_);
     c.shape_ = shapes.empty() ? ShapeId{} : shapes[0];
-    if (!c.ownBody_) ReportCollider(c, "-", "cannot be built here (is its transform finite?)");
+    if (!c.ownBody_) ReportCollider(c, "", "cannot be built here (is its transform finite?)");
 }
 
 void PhysicsSubsystem::Flush() {

@@ -362,6 +362,22 @@ TEST_F(RigidbodyComponent, BadValuesAreReportedAndReplaced) {
     EXPECT_EQ(world->errors()[1], "scenes/Test.json: Ball: Rigidbody.drag: -3 must be >= 0; keeping 0");
 }
 
+TEST_F(RigidbodyComponent, PhysicsInstalledDuringPlayTakesInTheRunningComponents) {
+    Write("project.json", json{{"scenes", {"Test"}}}.dump());
+    Write("scenes/Test.json", json{{"objects", json::array({Floor(), Ball("Ball", V(0, 2, 0))})}}.dump());
+    engine::Project p;
+    ASSERT_TRUE(engine::Project::Load(dir, p).ok());
+    world = std::make_unique<engine::World>(std::move(p));
+    ASSERT_TRUE(world->LoadSceneNow("Test").ok());
+    Step(5);
+    EXPECT_EQ(PositionOf("Ball").y, 2.0f) << "no physics yet";
+    engine::InstallPhysics(*world);
+    EXPECT_EQ(&engine::InstallPhysics(*world), &physics()) << "installed once";
+    Step(60);
+    EXPECT_NEAR(PositionOf("Ball").y, 0.5f, 0.02f);
+    EXPECT_EQ(Count(Take(), "Ball", "CollisionEnter", "Floor"), 1);
+}
+
 TEST_F(RigidbodyComponent, SleepAndWakeUp) {
     Open(json::array({Floor(), Ball("Ball", V(0, 0.5f, 0))}));
     auto* rb = Get<Rigidbody>("Ball");
