@@ -19,6 +19,7 @@
 #include "engine/ui/UiSubsystem.h"
 #include "platform/haptics/Haptics.h"
 #include "level/LevelComponents.h"
+#include "player/PlayerComponents.h"
 #include "platform/ads/AdsSubsystem.h"
 #include "platform/analytics/AnalyticsSubsystem.h"
 #include "platform/analytics/JsonlEventFile.h"
@@ -38,6 +39,7 @@ void RegisterComponents() {
     engine::ui::RegisterUiComponents();
     RegisterServicesComponents();
     level::RegisterLevelComponents();
+    player::RegisterPlayerComponents();
 }
 
 namespace {
