@@ -163,11 +163,16 @@ struct Renderer::Impl {
     std::function<void(PixelSize)> overlay;
 
     // Programs and their uniforms.
-    GLuint scene = 0, shadow = 0, outline = 0, particle = 0, copy = 0, blur = 0;
-    struct {
-        GLint viewProj, lit, toSun, sunColor, ambient, cameraPos, fog, fogColor, lightViewProj,
+    GLuint shadow = 0, outline = 0, particle = 0, copy = 0, blur = 0;
+    // The scene pass in variants (kSceneVertex): bit 0 lit, bit 1 shadows (lit only), bit 2
+    // fog. Built on first use.
+    struct Scene {
+        GLuint program = 0;
+        GLint viewProj, toSun, sunColor, ambient, cameraPos, fog, fogColor, lightViewProj,
             shadowMap, shadow, shadowFade;
-    } su{};
+    };
+    Scene scenes[8];
+    const Scene* SceneVariant(int bits, std::string& error);
     GLint shadowViewProj = -1;
     GLint outlineViewProj = -1, outlineViewport = -1;
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1, particleSprite = -1;
@@ -217,8 +222,8 @@ struct Renderer::Impl {
 
 bool Renderer::Impl::Init(std::string& error) {
     using namespace gl::shaders;
-    scene = gl::BuildProgram("scene", kSceneVertex, kSceneFragment, error);
-    if (!scene) return false;
+    // The variants a plain lit frame uses, so a broken scene program shows at creation.
+    if (!SceneVariant(1 | 2, error) || !SceneVariant(0, error)) return false;
     shadow = gl::BuildProgram("shadow", kShadowVertex, kShadowFragment, error);
     if (!shadow) return false;
     outline = gl::BuildProgram("outline", kOutlineVertex, kOutlineFragment, error);
@@ -233,10 +238,6 @@ bool Renderer::Impl::Init(std::string& error) {
     if (!CompositeVariant(1 | 4, error)) return false;
 
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    su = {u(scene, "uViewProj"),  u(scene, "uLit"),           u(scene, "uToSun"),
-          u(scene, "uSunColor"),  u(scene, "uAmbient"),       u(scene, "uCameraPos"),
-          u(scene, "uFog"),       u(scene, "uFogColor"),      u(scene, "uLightViewProj"),
-          u(scene, "uShadowMap"), u(scene, "uShadow"),        u(scene, "uShadowFade")};
     shadowViewProj = u(shadow, "uViewProj");
     outlineViewProj = u(outline, "uViewProj");
     outlineViewport = u(outline, "uViewport");
@@ -284,6 +285,32 @@ bool Renderer::Impl::Init(std::string& error) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
+}
+
+const Renderer::Impl::Scene* Renderer::Impl::SceneVariant(int bits, std::string& error) {
+    if (!(bits & 1)) bits &= ~2;  // unlit items take no shadow
+    Scene& c = scenes[bits & 7];
+    if (c.program) return &c;
+    std::string defines = std::string("#version 330 core\n#define LIT ") + ((bits & 1) ? "1" : "0") +
+                          "\n#define SHADOWS " + ((bits & 2) ? "1" : "0") + "\n#define FOG " +
+                          ((bits & 4) ? "1" : "0") + "\n";
+    std::string vs = defines + gl::shaders::kSceneVertex, fs = defines + gl::shaders::kSceneFragment;
+    std::string name = "scene " + std::to_string(bits & 7);
+    c.program = gl::BuildProgram(name.c_str(), vs.c_str(), fs.c_str(), error);
+    if (!c.program) return nullptr;
+    auto u = [&](const char* n) { return glGetUniformLocation(c.program, n); };
+    c.viewProj = u("uViewProj");
+    c.toSun = u("uToSun");
+    c.sunColor = u("uSunColor");
+    c.ambient = u("uAmbient");
+    c.cameraPos = u("uCameraPos");
+    c.fog = u("uFog");
+    c.fogColor = u("uFogColor");
+    c.lightViewProj = u("uLightViewProj");
+    c.shadowMap = u("uShadowMap");
+    c.shadow = u("uShadow");
+    c.shadowFade = u("uShadowFade");
+    return &c;
 }
 
 const Renderer::Impl::Composite* Renderer::Impl::CompositeVariant(int bits, std::string& error) {
@@ -360,9 +387,11 @@ void Renderer::Impl::Release() {
             glDeleteBuffers(1, &m.ibo);
         }
     meshes.clear();
-    GLuint programs[] = {scene, shadow, outline, particle, copy, blur};
+    GLuint programs[] = {shadow, outline, particle, copy, blur};
     for (GLuint p : programs)
         if (p) glDeleteProgram(p);
+    for (Scene& c : scenes)
+        if (c.program) glDeleteProgram(c.program);
     for (Composite& c : composites)
         if (c.program) glDeleteProgram(c.program);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
@@ -708,25 +737,43 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     glClearColor(f.sky.r, f.sky.g, f.sky.b, 1);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glUseProgram(m.scene);
-    glUniformMatrix4fv(m.su.viewProj, 1, GL_FALSE, &viewProj.m[0][0]);
-    Vec3 toSun = -lightDir;
-    glUniform3f(m.su.toSun, toSun.x, toSun.y, toSun.z);
-    glUniform3f(m.su.sunColor, sun.color.r * sun.intensity, sun.color.g * sun.intensity,
-                sun.color.b * sun.intensity);
-    glUniform3f(m.su.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
-    glUniform3f(m.su.cameraPos, cam.position.x, cam.position.y, cam.position.z);
-    float fogSpan = std::max(f.fog.end - f.fog.start, 1e-3f);
-    glUniform4f(m.su.fog, f.fog.start, 1.0f / fogSpan, f.fog.enabled ? 1.0f : 0.0f, 0);
-    glUniform3f(m.su.fogColor, f.fog.color.r, f.fog.color.g, f.fog.color.b);
-    glUniformMatrix4fv(m.su.lightViewProj, 1, GL_FALSE, &lightViewProj.m[0][0]);
+    // The lit and unlit programs of this frame, their uniforms set when first bound.
+    std::string sceneError;
+    const int fogBit = f.fog.enabled ? 4 : 0;
+    const Impl::Scene* scenePrograms[2] = {m.SceneVariant(fogBit, sceneError),
+                                           m.SceneVariant(1 | (shadows ? 2 : 0) | fogBit, sceneError)};
+    if (!scenePrograms[0] || !scenePrograms[1]) {
+        // Built at creation for the common case; a variant failing later is a driver fault.
+        static bool reported = false;
+        if (!reported) SDL_LogError(SDL_LOG_CATEGORY_RENDER, "%s", sceneError.c_str());
+        reported = true;
+        return;
+    }
+    bool sceneUniformsSet[2] = {false, false};
+    auto useScene = [&](int lit) {
+        const Impl::Scene& p = *scenePrograms[lit];
+        glUseProgram(p.program);
+        if (sceneUniformsSet[lit]) return;
+        sceneUniformsSet[lit] = true;
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &viewProj.m[0][0]);
+        Vec3 toSun = -lightDir;
+        glUniform3f(p.toSun, toSun.x, toSun.y, toSun.z);
+        glUniform3f(p.sunColor, sun.color.r * sun.intensity, sun.color.g * sun.intensity,
+                    sun.color.b * sun.intensity);
+        glUniform3f(p.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+        glUniform3f(p.cameraPos, cam.position.x, cam.position.y, cam.position.z);
+        float fogSpan = std::max(f.fog.end - f.fog.start, 1e-3f);
+        glUniform4f(p.fog, f.fog.start, 1.0f / fogSpan, 0, 0);
+        glUniform3f(p.fogColor, f.fog.color.r, f.fog.color.g, f.fog.color.b);
+        glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, &lightViewProj.m[0][0]);
+        glUniform1i(p.shadowMap, 0);
+        glUniform4f(p.shadow, 0, std::clamp(sun.shadowStrength, 0.0f, 1.0f), shadowTexelUv,
+                    shadowTexelWorld * 1.5f);
+        float fadeStart = sun.shadowDistance * 0.8f;
+        glUniform2f(p.shadowFade, fadeStart, 1.0f / std::max(sun.shadowDistance * 0.2f, 1e-3f));
+    };
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m.shadowMap);
-    glUniform1i(m.su.shadowMap, 0);
-    glUniform4f(m.su.shadow, shadows ? 1.0f : 0.0f, std::clamp(sun.shadowStrength, 0.0f, 1.0f),
-                shadowTexelUv, shadowTexelWorld * 1.5f);
-    float fadeStart = sun.shadowDistance * 0.8f;
-    glUniform2f(m.su.shadowFade, fadeStart, 1.0f / std::max(sun.shadowDistance * 0.2f, 1e-3f));
 
     int litState = -1;
     bool stencilOn = false;
@@ -734,7 +781,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
         for (const Batch& b : list) {
             if ((b.lit ? 1 : 0) != litState) {  // -1 at the start: always set once
                 litState = b.lit ? 1 : 0;
-                glUniform1i(m.su.lit, litState);
+                useScene(litState);
             }
             if (b.outlined != stencilOn) {
                 // Outlined items mark the stencil; the outline pass draws only outside it.
@@ -768,7 +815,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
             if (b.outlined) drawBatch(b, st.outlineDrawCalls);
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
-        glUseProgram(m.scene);
+        litState = -1;  // the next scene batch binds its program again
     }
     glDisable(GL_STENCIL_TEST);
     stencilOn = false;

@@ -12,7 +12,10 @@ namespace engine::gl::shaders {
     "layout(location = 5) in vec4 iM2;\n"      \
     "layout(location = 6) in vec4 iM3;\n"
 
-const char* const kSceneVertex = R"(#version 330 core
+// The scene program is compiled in variants, with LIT, SHADOWS and FOG defined as 0 or 1
+// after the version line (see kCompositeFragment for why a switched-off effect must not be in
+// the program at all). SHADOWS implies LIT.
+const char* const kSceneVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 )" INSTANCE_INPUTS R"(
@@ -23,6 +26,11 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vEmissive;
+#if SHADOWS
+uniform mat4 uLightViewProj;
+uniform vec4 uShadow;       // -, strength, texel size in uv, normal bias in metres
+out vec3 vShadow;           // shadow-map uv and depth, pushed out along the normal
+#endif
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos, 1.0);
@@ -34,31 +42,35 @@ void main() {
     vWorld = w.xyz;
     vColor = iColor;
     vEmissive = iEmissive;
+#if SHADOWS
+    // The light's projection is orthographic, so its coordinates are affine in the world
+    // position and interpolate exactly: computed here once per vertex, not per pixel.
+    vec3 n = vNormal * inversesqrt(max(dot(vNormal, vNormal), 1e-24));
+    vShadow = (uLightViewProj * vec4(w.xyz + n * uShadow.w, 1.0)).xyz * 0.5 + 0.5;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
 
-const char* const kSceneFragment = R"(#version 330 core
+const char* const kSceneFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vEmissive;
-uniform int uLit;
 uniform vec3 uToSun;        // unit, toward the light
 uniform vec3 uSunColor;     // colour times intensity
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
-uniform vec4 uFog;          // start, 1 / (end - start), on, -
+uniform vec4 uFog;          // start, 1 / (end - start), -, -
 uniform vec3 uFogColor;
-uniform mat4 uLightViewProj;
+#if SHADOWS
+in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
-uniform vec4 uShadow;       // on, strength, texel size in uv, normal bias in metres
+uniform vec4 uShadow;       // -, strength, texel size in uv, normal bias in metres
 uniform vec2 uShadowFade;   // camera distance where shadows start fading, 1 / fade length
-out vec4 oColor;
 
-float SunVisibility(vec3 n) {
-    vec4 l = uLightViewProj * vec4(vWorld + n * uShadow.w, 1.0);
-    vec3 s = l.xyz / l.w * 0.5 + 0.5;
+float SunVisibility() {
+    vec3 s = vShadow;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     // Four bilinear comparisons a texel apart: a 4x4 texel soft edge.
     float t = uShadow.z;
@@ -68,26 +80,34 @@ float SunVisibility(vec3 n) {
             + texture(uShadowMap, vec3(s.xy + vec2( t,  t), s.z));
     return v * 0.25;
 }
+#endif
+out vec4 oColor;
 
 void main() {
     vec3 c = vColor.rgb;
+#if SHADOWS || FOG
     float dist = distance(vWorld, uCameraPos);
-    if (uLit == 1) {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        float ndl = dot(n, uToSun);
-        float sun = max(ndl, 0.0);
-        if (uShadow.x > 0.5 && vEmissive.a > 0.5 && sun > 0.0) {
-            float fade = clamp((dist - uShadowFade.x) * uShadowFade.y, 0.0, 1.0);
-            float vis = mix(SunVisibility(n), 1.0, fade);
-            sun *= mix(1.0, vis, uShadow.y);
-        }
-        // Hemisphere ambient: faces turned to the ground get a little less.
-        float sky = 0.8 + 0.2 * n.y;
-        c *= uAmbient * sky + uSunColor * sun;
+#endif
+#if LIT
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float ndl = dot(n, uToSun);
+    float sun = max(ndl, 0.0);
+#if SHADOWS
+    if (vEmissive.a > 0.5 && sun > 0.0) {
+        float fade = clamp((dist - uShadowFade.x) * uShadowFade.y, 0.0, 1.0);
+        float vis = mix(SunVisibility(), 1.0, fade);
+        sun *= mix(1.0, vis, uShadow.y);
     }
+#endif
+    // Hemisphere ambient: faces turned to the ground get a little less.
+    float sky = 0.8 + 0.2 * n.y;
+    c *= uAmbient * sky + uSunColor * sun;
+#endif
     c += vEmissive.rgb;
-    if (uFog.z > 0.5) c = mix(c, uFogColor, clamp((dist - uFog.x) * uFog.y, 0.0, 1.0));
+#if FOG
+    c = mix(c, uFogColor, clamp((dist - uFog.x) * uFog.y, 0.0, 1.0));
+#endif
     oColor = vec4(c, vColor.a);
 }
 )";
