@@ -130,6 +130,28 @@ TEST_F(LevelDriverRunTest, FreshPreferencesBootIntoTheTutorialAndLevelsFollowThr
     EXPECT_EQ(scenes[1], "Tutorial");
 }
 
+TEST_F(LevelDriverRunTest, EveryLevelOfTheSevenWorldsCanBeWonInTurn) {
+    // A player who has just won the tutorial.
+    for (const char* k : {"FirstLoading", "ProgressLevel", "World", "New", "Sound", "Vibrate"}) SetKey(k, 1);
+    Cmd("load", {{"index", 0}});
+    Cmd("advance", {{"seconds", 3}});
+    ASSERT_EQ(Scene(), "World 1");
+    Cmd("frame_dt", {{"seconds", 0.1}});  // the 2 s before each level-complete screen in 21 frames
+    std::vector<std::string> visited;
+    for (int level = 1; level <= 42; ++level) {
+        const int world = (level - 1) / 6 + 1;
+        ASSERT_EQ(Scene(), "World " + std::to_string(world)) << "level " << level;
+        EXPECT_EQ(Key("Level"), (level - 1) % 6);
+        EXPECT_EQ(Key("LengthDataPolice"), level - 1);
+        EXPECT_EQ(Get("Canvas/Hud/Level Label", "Text", "text"), "关卡 " + std::to_string(level));
+        visited.push_back(WinAndNext());
+    }
+    EXPECT_EQ(visited.back(), "World 2") << "after the last layout of world 7";
+    EXPECT_EQ(Key("ProgressLevel"), 43);
+    EXPECT_EQ(Key("LengthDataPolice"), 0);
+    EXPECT_EQ(Key("World"), 2);
+}
+
 // Every screen button the level needs, tapped as a player taps it: the scene wires each one
 // to the controller (or to its own screen).
 TEST_F(LevelDriverRunTest, TheScreenButtonsReachTheController) {
