@@ -10,6 +10,9 @@ namespace player {
 
 void Bricks::Start() {
     RB = GetComponent<engine::Rigidbody>();
+    // A piece that comes without a body rests where it is from the start (it would
+    // otherwise sink toward the world's origin).
+    if (!RB) OriginalPosition = transform().position();
     engine::GameObject* level = gameObject().world().FindWithTag("MainGame");
     MG = FindByClass(level, "MainGame");
     const float wait = MG ? float(GetInt(MG.get(), "BrickTimer", 0)) : kDefaultWait;

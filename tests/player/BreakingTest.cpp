@@ -260,6 +260,16 @@ TEST_F(Breaking, DebrisKnockedOffTheLevelIsRemovedOnceItFallsBelowTheGround) {
     EXPECT_EQ(Bodies(), bodies);
 }
 
+TEST_F(Breaking, APieceWithoutABodySinksStraightDownFromWhereItIs) {
+    Open(json::array({Level(true, 0, ""), {{"name", "Plank"}, {"position", V(5, 1, 7)}}}));
+    At("Plank")->AddComponent<player::Bricks>();
+    Step(20);
+    const Vec3 p = PositionOf("Plank");
+    EXPECT_NEAR(p.x, 5, 1e-4f);
+    EXPECT_NEAR(p.z, 7, 1e-4f);
+    EXPECT_LT(p.y, 1);
+}
+
 TEST_F(Breaking, WithoutALevelControllerDebrisWaitsTheDefaultTime) {
     Open(json::array({physics_test::Floor(), Wall("Wall", V(0, 0, 0))}));
     const int bodies = Bodies();
