@@ -52,7 +52,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
     cli.add_option("--content", o.contentDir, "Content folder (default $CHAINBREAK_CONTENT or the built-in one)");
     auto* seed = cli.add_option("--seed", o.seed, "Seed of the game's random numbers (default 0)");
     cli.add_option("--drive", drive, "Run the JSON-lines automation script SCRIPT ('-' for standard input)");
-    cli.add_flag("--bot", o.bot, "Play levels by itself");
+    cli.add_flag("--bot", o.bot, "Play levels by itself (arrives with the playable levels; until then it says so and exits 1)");
     cli.add_flag("--dev", o.dev, "Development shortcuts: the A key stops and resumes time (it also steers left, so players never get it)");
     bool verbose = false, quiet = false;
     cli.add_flag("-v,--verbose", verbose, "More log lines on standard error");
