@@ -79,8 +79,9 @@ TEST_F(PropTemplates, EveryEffectAndBallSpawnsAndTheEffectsGoAway) {
     for (const char* fx : {"Dust Cloud", "Sparks", "Blood Splash", "Toon Smoke"}) EXPECT_EQ(world->Find(fx), nullptr) << fx;
 }
 
-TEST_F(PropTemplates, TheBallShattersTheWallTemplate) {
+TEST_F(PropTemplates, TheBallShattersTheWallTemplateAndTheDebrisLeavesNoBodyBehind) {
     Open(json::array({physics_test::Floor(), Level(true, 0, "")}));
+    const int bodies = Bodies();
     GameObject& wall = SpawnAt("Wall", {0, 0, 2});
     const int pieces = wall.transform().childCount();
     GameObject& ball = SpawnAt("Ball", {0, 0.5f, 0});
@@ -89,6 +90,11 @@ TEST_F(PropTemplates, TheBallShattersTheWallTemplate) {
     Step(30);
     EXPECT_EQ(int(world->FindObjectsOfType<player::Bricks>().size()), pieces);
     EXPECT_NE(world->Find("Dust Cloud"), nullptr);
+    // Resting, then sinking from at most 2.1 m to -2 m at 0.25 m/s: gone within 20 s.
+    Step(1000);
+    EXPECT_TRUE(world->FindObjectsOfType<player::Bricks>().empty());
+    EXPECT_EQ(Bodies(), bodies + 1) << "only the ball keeps a body";
+    EXPECT_EQ(world->Find("Wall"), nullptr);
 }
 
 struct RigCase {
