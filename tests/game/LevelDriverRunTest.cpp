@@ -5,6 +5,7 @@
 // the development shortcut that only --dev enables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,6 +190,47 @@ TEST_F(LevelDriverRunTest, TheScreenButtonsReachTheController) {
     Cmd("step");
     EXPECT_EQ(Key("ProgressLevel"), 4);
     EXPECT_EQ(Get("Canvas/Hud/Level Label", "Text", "text"), "关卡 4");
+}
+
+/// Clips heard since the last call, in order.
+std::vector<std::string> Clips(const json& reply) {
+    std::vector<std::string> out;
+    for (const json& s : reply["sounds"]) out.push_back(s.value("clip", ""));
+    return out;
+}
+
+TEST_F(LevelDriverRunTest, TheSoundSwitchSilencesTheControllersSounds) {
+    for (int sound : {0, 1}) {
+        SetKey("FirstLoading", 1);
+        SetKey("ProgressLevel", 2);
+        SetKey("Sound", sound);
+        Cmd("load", {{"scene", "World 1"}});
+        Cmd("sounds");
+        Game("YouWin");
+        Cmd("advance", {{"seconds", 2.2}});
+        auto clips = Clips(Cmd("sounds"));
+        EXPECT_EQ(std::count(clips.begin(), clips.end(), "win_jingle"), sound) << "Sound " << sound;
+        EXPECT_EQ(Get("MainGame", "AudioSource", "mute").get<bool>(), sound == 0);
+    }
+}
+
+TEST_F(LevelDriverRunTest, ACoinBurstClinksForEachCoinAndTapsAtBothEnds) {
+    SetKey("FirstLoading", 1);
+    SetKey("ProgressLevel", 2);
+    SetKey("Sound", 1);
+    SetKey("Vibrate", 1);
+    SetKey("Money", 500);
+    Cmd("load", {{"scene", "World 1"}});
+    Cmd("sounds");
+    Cmd("haptics");
+    Game("ManageFX_Money");
+    Cmd("advance", {{"seconds", 2.5}});
+    auto clips = Clips(Cmd("sounds"));
+    EXPECT_EQ(std::count(clips.begin(), clips.end(), "coin_pickup"), 11) << "one as the coins scatter, one per coin released";
+    std::vector<std::string> taps;
+    const json haptics = Cmd("haptics");
+    for (const json& h : haptics["haptics"]) taps.push_back(h.value("kind", ""));
+    EXPECT_EQ(taps, (std::vector<std::string>{"Medium", "Light"}));
 }
 
 TEST_F(LevelDriverRunTest, ATapStartsTheTutorial) {
