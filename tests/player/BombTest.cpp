@@ -98,6 +98,37 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"SomethingElse", Target("Untagged"), 6, true, false, {}, ""}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// The thresholds themselves, on a contact handed to the ball directly: 5 m/s counts.
+struct EdgeCase {
+    const char* name;
+    const char* tag;
+    float speed;  ///< the ball's own speed (officers) and the contact's relative speed (cages)
+    int heard;    ///< calls that reach the stand-ins
+};
+
+class BallHitEdge : public BombFixture, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(BallHitEdge, FiveMetresPerSecondIsEnough) {
+    const EdgeCase& c = GetParam();
+    json target = std::string(c.tag) == "Police" ? Officer("Target", V(0, 1, 5)) : Target(c.tag);
+    Open(json::array({Level(), Player(), Ball(V(0, 1, 0)), target}));
+    Step();
+    Get<Rigidbody>("Ball")->SetVelocity({0, 0, c.speed});
+    engine::Collision hit;
+    hit.gameObject = At("Target");
+    hit.relativeVelocity = {0, 0, -c.speed};
+    hit.contacts.push_back({Vec3{0, 1, 1.5f}, Vec3{0, 0, -1}, 0});
+    bomb().OnCollisionEnter(hit);
+    EXPECT_EQ(int(TakeCalls().size()), c.heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BallHitEdge,
+                         ::testing::Values(EdgeCase{"OfficerAtFive", "Police", 5.0f, 3},
+                                           EdgeCase{"OfficerJustBelow", "Police", 4.99f, 0},
+                                           EdgeCase{"CageAtFive", "Cage", 5.0f, 1},
+                                           EdgeCase{"CageJustBelow", "Cage", 4.99f, 0}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST_F(BombFixture, AnOfficerIsNotHitOnceTheEscapeHasBegunOrThePlayerHasWon) {
     for (int which = 0; which < 2; ++which) {
         Open(json::array({Level(), Player(), Ball(V(0, 1, 0)), Officer("Target", V(0, 1, 1.4f))}));
