@@ -1,7 +1,8 @@
 // The UI's cost: a full screen of 150 widgets with Chinese text per frame (draw lists on the
 // CPU, and submitted through GL on an offscreen 1080 × 1920 screen), against raw Dear ImGui
 // drawing the same number of rectangles and strings; the font atlas built from the content's
-// characters at start, against raw ImGui building the same glyphs from the font file.
+// characters at start, against raw ImGui building the same glyphs from the font file, and the
+// whole common Chinese range for scale.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
@@ -127,12 +128,14 @@ void BM_RawImGuiSameCount(benchmark::State& state) {
         }
         ImGui::Render();
         benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+        state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;
     }
 }
 BENCHMARK(BM_RawImGuiSameCount)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-/// The whole UI pass on an offscreen 1080 × 1920 screen: draw lists and GL submission,
-/// waited for (glFinish), as the overlay runs after the 3D picture.
+/// The whole UI pass on an offscreen screen: draw lists and GL submission, waited for
+/// (glFinish), as the overlay runs after the 3D picture; at 1080 × 1920 and at the window's
+/// default 540 × 960 (argument: the drawable's width).
 void BM_UiOverlayGl150(benchmark::State& state) {
     static engine::Screen screen([] {
         engine::ScreenOptions o;
@@ -146,14 +149,15 @@ void BM_UiOverlayGl150(benchmark::State& state) {
         return;
     }
     Fixture f(&screen);
-    f.ui->Draw({1080, 1920});
+    engine::PixelSize size{int(state.range(0)), int(state.range(0)) * 16 / 9};
+    f.ui->Draw(size);
     glFinish();
     for (auto _ : state) {
-        f.ui->Draw({1080, 1920});
+        f.ui->Draw(size);
         glFinish();
     }
 }
-BENCHMARK(BM_UiOverlayGl150)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_UiOverlayGl150)->Arg(1080)->Arg(540)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // ---- at start -----------------------------------------------------------------------------
 
@@ -185,8 +189,8 @@ void BM_FontAtlasFromContent(benchmark::State& state) {
 }
 BENCHMARK(BM_FontAtlasFromContent)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-/// Raw ImGui with the same characters: AddFontFromFileTTF, the default three horizontal
-/// samples, RGBA texture as the OpenGL 3 back end asks for it.
+/// Raw ImGui doing the same work: the same characters from the font file, at the same two
+/// sizes (the line height and twice it), one horizontal sample, one-byte texels.
 void BM_RawImGuiAtlasSameGlyphs(benchmark::State& state) {
     std::set<char32_t> chars = ContentCharacters();
     ImFontGlyphRangesBuilder b;
@@ -194,13 +198,18 @@ void BM_RawImGuiAtlasSameGlyphs(benchmark::State& state) {
         if (c <= 0xFFFF) b.AddChar(ImWchar(c));
     ImVector<ImWchar> ranges;
     b.BuildRanges(&ranges);
+    float px = float(state.range(0));
     for (auto _ : state) {
         ImFontAtlas atlas;
-        atlas.AddFontFromFileTTF(engine::ui::kDefaultFontPath, float(state.range(0)), nullptr, ranges.Data);
-        unsigned char* px = nullptr;
+        ImFontConfig cfg;
+        cfg.OversampleH = 1;
+        atlas.AddFontFromFileTTF(engine::ui::kDefaultFontPath, px, &cfg, ranges.Data);
+        atlas.AddFontFromFileTTF(engine::ui::kDefaultFontPath, px * 2, &cfg, ranges.Data);
+        unsigned char* pixels = nullptr;
         int w = 0, h = 0;
-        atlas.GetTexDataAsRGBA32(&px, &w, &h);
-        benchmark::DoNotOptimize(px);
+        atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
+        benchmark::DoNotOptimize(pixels);
+        state.counters["texture_kib"] = double(w) * h / 1024.0;
     }
 }
 BENCHMARK(BM_RawImGuiAtlasSameGlyphs)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(10);
