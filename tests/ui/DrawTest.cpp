@@ -87,6 +87,63 @@ TEST_F(UiTest, HorizontalFillGrowsFromItsOrigin) {
     EXPECT_EQ(Covered(frame, 345, 920, 935, 1000, {255, 255, 255, 255}), 0);
 }
 
+/// Bounding box (pixels, rows from the top) of the pixels brighter than the black background.
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+Box LitBox(const engine::Image& img) {
+    Box b;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            Rgba8 p = img.At(x, y);
+            if (p.r + p.g + p.b < 3 * 100) continue;
+            b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
+        }
+    return b;
+}
+
+TEST_F(UiTest, TextSitsWhereItsAlignmentSays) {
+    UI_REQUIRE_GL();
+    // An 800 × 400 rectangle at the centre: pixels x 70..470, rows 380..580 of the 540 × 960 frame.
+    struct Case {
+        const char* alignment;
+        int column, row;  ///< 0 left/upper, 1 centre/middle, 2 right/lower
+    };
+    const Case cases[] = {{"UpperLeft", 0, 0}, {"MiddleCenter", 1, 1}, {"LowerRight", 2, 2}, {"UpperRight", 2, 0}, {"LowerLeft", 0, 2}};
+    for (const Case& c : cases) {
+        Load(CanvasWith({{"name", "Label"},
+                         {"components",
+                          {{{"type", "RectTransform"}, {"sizeDelta", {800, 400}}},
+                           {{"type", "Text"}, {"text", "开始游戏"}, {"fontSize", 100}, {"alignment", c.alignment}, {"color", {1, 1, 1, 1}}}}}}));
+        Box b = LitBox(Draw());
+        ASSERT_GE(b.x1, 0) << c.alignment << ": nothing drawn";
+        const int left = 70, right = 470, top = 380, bottom = 580, slack = 12;
+        // The block's edge on the aligned side (or its middle) against the rectangle's.
+        int across[3] = {b.x0, (b.x0 + b.x1) / 2, b.x1}, down[3] = {b.y0, (b.y0 + b.y1) / 2, b.y1};
+        int wantAcross[3] = {left, (left + right) / 2, right}, wantDown[3] = {top, (top + bottom) / 2, bottom};
+        EXPECT_NEAR(across[c.column], wantAcross[c.column], c.column == 1 ? 3 : slack) << c.alignment;
+        EXPECT_NEAR(down[c.row], wantDown[c.row], c.row == 1 ? 6 : slack) << c.alignment;
+        EXPECT_GE(b.x0, left - 1);
+        EXPECT_LE(b.x1, right + 1) << "inside the rectangle";
+    }
+}
+
+TEST_F(UiTest, PreservedAspectKeepsASquareSpriteSquareAndCentred) {
+    UI_REQUIRE_GL();
+    Load(CanvasWith({{"name", "Icon"},
+                     {"components",
+                      {{{"type", "RectTransform"}, {"sizeDelta", {800, 200}}},
+                       {{"type", "Image"}, {"sprite", "Badge"}, {"preserveAspect", true}}}}}));
+    Box b = LitBox(Draw());
+    // 200 × 200 units in the middle of the strip: 100 × 100 pixels centred on (270, 480).
+    EXPECT_NEAR(b.x1 - b.x0, b.y1 - b.y0, 2) << "square";
+    EXPECT_NEAR(b.x1 - b.x0, 98, 3);
+    EXPECT_NEAR((b.x0 + b.x1) / 2, 270, 2);
+    Get<engine::ui::Image>("Canvas/Icon").preserveAspect = false;
+    Box stretched = LitBox(Draw());
+    EXPECT_GT(stretched.x1 - stretched.x0, 3 * (stretched.y1 - stretched.y0)) << "without it, the strip's shape";
+}
+
 TEST_F(UiTest, CharactersTheFontLacksDrawNothingRatherThanBoxes) {
     UI_REQUIRE_GL();
     auto label = [](const char* s) {
