@@ -234,8 +234,8 @@ bool Renderer::Impl::Init(std::string& error) {
     if (!copy) return false;
     blur = gl::BuildProgram("blur", kFullscreenVertex, kBlurFragment, error);
     if (!blur) return false;
-    // The variants a plain frame uses, so a broken final pass shows at creation.
-    if (!CompositeVariant(4, error) || !CompositeVariant(1 | 4, error)) return false;
+    // The variant a plain frame uses, so a broken final pass shows at creation.
+    if (!CompositeVariant(1 | 4, error)) return false;
 
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     shadowViewProj = u(shadow, "uViewProj");
@@ -930,21 +930,15 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     glViewport(0, 0, drawable.width, drawable.height);
     std::string compileError;
     const bool exact = inner == drawable;
-    // Every pixel through the plain variant, then, with edge smoothing, the edge variant over
-    // it: that one discards the pixels that are not on an edge right after finding so, and
-    // the software rasteriser skips the rest of the program for blocks where every pixel is
-    // discarded (it runs both sides of an if, so one program would pay the smoothing taps on
-    // every pixel).
-    const int variant = (dofOn ? 2 : 0) | (exact ? 4 : 0);
-    const Impl::Composite* plain = m.CompositeVariant(variant, compileError);
-    const Impl::Composite* edges = f.post.antialias ? m.CompositeVariant(1 | variant, compileError) : nullptr;
-    if (!plain || (f.post.antialias && !edges)) {
+    const Impl::Composite* cp = m.CompositeVariant((f.post.antialias ? 1 : 0) | (dofOn ? 2 : 0) | (exact ? 4 : 0), compileError);
+    if (!cp) {
         // Built at creation for the common case; a variant failing later is a driver fault.
         static bool reported = false;
         if (!reported) SDL_LogError(SDL_LOG_CATEGORY_RENDER, "%s", compileError.c_str());
         reported = true;
         return;
     }
+    glUseProgram(cp->program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m.sceneColor);
     glActiveTexture(GL_TEXTURE1);
@@ -952,32 +946,28 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, m.sceneDepth);
     glActiveTexture(GL_TEXTURE0);
-    for (const Impl::Composite* cp : {plain, edges}) {
-        if (!cp) continue;
-        glUseProgram(cp->program);
-        glUniform1i(cp->scene, 0);
-        glUniform1i(cp->blur, 1);
-        glUniform1i(cp->depth, 2);
-        if (dofOn) {
-            // Thin lens: blur diameter on the frame = f² / (N (S - f)) · |z - S| / z, with the
-            // frame 24 mm tall mapped onto the drawable's height.
-            float focal = std::max(dof.focalLength, 1.0f) * 0.001f;
-            float focus = std::max(dof.focusDistance, focal * 1.05f);
-            float lens = focal * focal / (dof.aperture * (focus - focal)) / 0.024f *
-                         static_cast<float>(inner.height) * 0.5f;  // radius, not diameter
-            glUniform3f(cp->lens, focus, lens, maxBlurPx);
-        }
-        glUniform2f(cp->clip, cam.nearClip, cam.farClip);
-        glUniform2f(cp->texel, 1.0f / static_cast<float>(inner.width),
-                    1.0f / static_cast<float>(inner.height));
-        PixelSize blurSize = Quarter(inner);
-        glUniform2f(cp->blurTexel, 1.0f / static_cast<float>(blurSize.width),
-                    1.0f / static_cast<float>(blurSize.height));
-        glUniform1f(cp->saturation, std::clamp(f.post.saturation, -1.0f, 1.0f));
-        glUniform2i(cp->last, inner.width - 1, inner.height - 1);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++st.postDrawCalls;
+    glUniform1i(cp->scene, 0);
+    glUniform1i(cp->blur, 1);
+    glUniform1i(cp->depth, 2);
+    if (dofOn) {
+        // Thin lens: blur diameter on the frame = f² / (N (S - f)) · |z - S| / z, with the
+        // frame 24 mm tall mapped onto the drawable's height.
+        float focal = std::max(dof.focalLength, 1.0f) * 0.001f;
+        float focus = std::max(dof.focusDistance, focal * 1.05f);
+        float lens = focal * focal / (dof.aperture * (focus - focal)) / 0.024f *
+                     static_cast<float>(inner.height) * 0.5f;  // radius, not diameter
+        glUniform3f(cp->lens, focus, lens, maxBlurPx);
     }
+    glUniform2f(cp->clip, cam.nearClip, cam.farClip);
+    glUniform2f(cp->texel, 1.0f / static_cast<float>(inner.width),
+                1.0f / static_cast<float>(inner.height));
+    PixelSize blurSize = Quarter(inner);
+    glUniform2f(cp->blurTexel, 1.0f / static_cast<float>(blurSize.width),
+                1.0f / static_cast<float>(blurSize.height));
+    glUniform1f(cp->saturation, std::clamp(f.post.saturation, -1.0f, 1.0f));
+    glUniform2i(cp->last, inner.width - 1, inner.height - 1);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++st.postDrawCalls;
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
 

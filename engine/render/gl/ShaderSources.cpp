@@ -269,8 +269,7 @@ vec3 Near(ivec2 o) { return Scene(vUv + vec2(o) * uTexel); }
 
 #if ANTIALIAS
 // Edge smoothing in the manner of fast approximate antialiasing: find the local edge
-// direction from the four diagonal neighbours and blend along it. This variant draws over the
-// plain one and writes only the pixels on an edge.
+// direction from the four diagonal neighbours and blend along it.
 vec3 Antialiased(vec2 uv) {
     vec3 m = Near(ivec2(0, 0));
     float lm = Luma(m);
@@ -280,8 +279,7 @@ vec3 Antialiased(vec2 uv) {
     float se = Luma(Near(ivec2( 1,  1)));
     float lo = min(lm, min(min(nw, ne), min(sw, se)));
     float hi = max(lm, max(max(nw, ne), max(sw, se)));
-    // Not an edge: the plain pass drawn before this one already wrote this pixel.
-    if (hi - lo < max(0.04, hi * 0.12)) discard;
+    if (hi - lo < max(0.04, hi * 0.12)) return m;
     vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
     float reduce = max((nw + ne + sw + se) * 0.25 * (1.0 / 8.0), 1.0 / 128.0);
     float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
