@@ -2,9 +2,9 @@
 // stepped by World::RunFrame, against raw Bullet doing the same work in the same run.
 //
 // - 500 boxes dropped onto a floor, 300 frames of one fixed step each. Goal: ratio <= 1.1.
-// - A burst: 200 debris pieces spawned from a template in one frame (with a push each) on a
-//   static level, then the following second of frames. Goal: the spawn frame <= 2 × the
-//   median frame of that second.
+// - A burst: 200 debris pieces spawned from a template in one frame's frame step (with a push
+//   each) on a static level, then the following second of frames. Goal: the worst frame (the
+//   spawn frame or one after it) <= 2 × the median frame of that second.
 //
 // Times are the thread's CPU time, not wall time: the machine these run on is shared, and
 // being scheduled out would otherwise land on whichever side happened to be running.
@@ -158,37 +158,51 @@ engine::Vec3 PiecePosition(int i) {
     return {float(i % 20) * 0.21f - 2.0f, 0.1f + float(i / 20) * 0.21f, 0.0f};
 }
 
+/// Game code that shatters a wall: in the frame it is armed, spawns the pieces from a
+/// template and pushes each, as a weapon's frame step does.
+class BurstSpawner final : public engine::Component {
+public:
+    bool armed = false;
+    void Update() override {
+        if (!armed) return;
+        armed = false;
+        const engine::Vec3 centre{0, 0.5f, -1.0f};
+        for (int i = 0; i < kPieces; ++i) {
+            engine::GameObject* d = gameObject().world().Spawn("Debris", PiecePosition(i), engine::Quat{});
+            d->GetComponent<engine::Rigidbody>()->AddExplosionForce(2.0f, centre, 0.0f);
+        }
+    }
+    static void Describe(engine::TypeInfo<BurstSpawner>&) {}
+};
+
 struct BurstFigures {
-    double spawnFrame = 0, median = 0, worst = 0;
-    double spawning = 0;  ///< of spawnFrame: making the objects, before the frame runs
+    double spawnFrame = 0, nextFrame = 0, median = 0, worst = 0;
 };
 
 BurstFigures RunBurst() {
+    engine::Types().Register<BurstSpawner>("BurstSpawner");
     auto w = MakeWorld();
     StaticBox(*w, {0, -0.5f, 0}, {60, 1, 60});
     for (int i = 0; i < 20; ++i)
         StaticBox(*w, {float(i % 5) * 5.0f - 10.0f, 1.5f, float(i / 5) * 5.0f + 5.0f}, {0.4f, 3, 6});
+    auto* spawner = w->CreateObject("Weapon").AddComponent<BurstSpawner>();
     for (int i = 0; i < 5; ++i) w->RunFrame(kFrame, false);
 
     BurstFigures f;
-    const engine::Vec3 centre{0, 0.5f, -1.0f};
-    const auto t0 = Clock::now();
-    for (int i = 0; i < kPieces; ++i) {
-        engine::GameObject* d = w->Spawn("Debris", PiecePosition(i), engine::Quat{});
-        d->GetComponent<engine::Rigidbody>()->AddExplosionForce(2.0f, centre, 0.0f);
-    }
-    const auto t1 = Clock::now();
-    w->RunFrame(kFrame, false);
+    spawner->armed = true;
+    auto t0 = Clock::now();
+    w->RunFrame(kFrame, false);  // the pieces are made in this frame's frame step
     f.spawnFrame = Ms(t0, Clock::now());
-    f.spawning = Ms(t0, t1);
     std::vector<double> frames;
     for (int s = 0; s < kFollowing; ++s) {
         const auto a = Clock::now();
-        w->RunFrame(kFrame, false);
+        w->RunFrame(kFrame, false);  // the first one steps them for the first time
         frames.push_back(Ms(a, Clock::now()));
     }
+    if (w->Get<engine::PhysicsSubsystem>()->physicsWorld().BodyCount() != std::size_t(21 + kPieces)) std::abort();
+    f.nextFrame = frames.front();
     f.median = Median(frames);
-    f.worst = *std::max_element(frames.begin(), frames.end());
+    f.worst = std::max(f.spawnFrame, *std::max_element(frames.begin(), frames.end()));
     return f;
 }
 
@@ -198,18 +212,17 @@ void BM_DebrisBurst_ComponentsSpawnFrameVsFollowingSecond(benchmark::State& stat
     for (auto _ : state) {
         const BurstFigures f = RunBurst();
         sum.spawnFrame += f.spawnFrame;
+        sum.nextFrame += f.nextFrame;
         sum.median += f.median;
         sum.worst += f.worst;
-        sum.spawning += f.spawning;
-        worstRatio = std::max(worstRatio, f.spawnFrame / f.median);
+        worstRatio = std::max(worstRatio, f.worst / f.median);
     }
     const double n = double(state.iterations());
     state.counters["spawn_frame_ms"] = sum.spawnFrame / n;
+    state.counters["next_frame_ms"] = sum.nextFrame / n;
     state.counters["median_frame_ms"] = sum.median / n;
-    state.counters["worst_following_ms"] = sum.worst / n;
-    state.counters["spawning_ms"] = sum.spawning / n;
-    state.counters["spawn_over_median"] = sum.spawnFrame / sum.median;
-    state.counters["worst_run_spawn_over_median"] = worstRatio;
+    state.counters["worst_over_median"] = sum.worst / sum.median;
+    state.counters["worst_run_worst_over_median"] = worstRatio;
 }
 BENCHMARK(BM_DebrisBurst_ComponentsSpawnFrameVsFollowingSecond)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -467,9 +467,7 @@ void PhysicsSubsystem::BuildPending() {
             world_.errors().push_back(e.Format());
             continue;
         }
-        if (rb.pendingVelocity_ != Vec3{}) physics_.SetVelocity(rb.body_, rb.pendingVelocity_);
-        if (rb.pendingAngularVelocity_ != Vec3{}) physics_.SetAngularVelocity(rb.body_, rb.pendingAngularVelocity_);
-        rb.pendingVelocity_ = rb.pendingAngularVelocity_ = {};
+        rb.Replay(physics_);
     }
 }
 

@@ -8,19 +8,30 @@ namespace engine {
 
 PhysicsWorld* Rigidbody::Ready() {
     if (!physics_) return nullptr;
-    physics_->Flush();
+    if (pending_) physics_->Flush();
     if (!body_) return nullptr;
     physics_->Apply(*this);
     return &physics_->physicsWorld();
 }
 
-PhysicsWorld* Rigidbody::ReadyConst() const { return physics_ && body_ ? &physics_->physicsWorld() : nullptr; }
+PhysicsWorld* Rigidbody::ReadyConst() const {
+    if (!physics_) return nullptr;
+    if (pending_) physics_->Flush();  // a read must see the body as it will be
+    return body_ ? &physics_->physicsWorld() : nullptr;
+}
+
+bool Rigidbody::Defer(const Deferred& d) {
+    if (!physics_ || !pending_) return false;
+    deferred_.push_back(d);
+    return true;
+}
 
 Vec3 Rigidbody::velocity() const {
     const PhysicsWorld* w = ReadyConst();
     return w ? w->Velocity(body_) : pendingVelocity_;
 }
 void Rigidbody::SetVelocity(Vec3 v) {
+    if (Defer(Deferred::Of(Deferred::Kind::Velocity, ForceMode::Force, v))) return;
     if (PhysicsWorld* w = Ready()) w->SetVelocity(body_, v);
     else pendingVelocity_ = v;
 }
@@ -29,6 +40,7 @@ Vec3 Rigidbody::angularVelocity() const {
     return w ? w->AngularVelocity(body_) : pendingAngularVelocity_;
 }
 void Rigidbody::SetAngularVelocity(Vec3 av) {
+    if (Defer(Deferred::Of(Deferred::Kind::AngularVelocity, ForceMode::Force, av))) return;
     if (PhysicsWorld* w = Ready()) w->SetAngularVelocity(body_, av);
     else pendingAngularVelocity_ = av;
 }
@@ -42,19 +54,43 @@ Quat Rigidbody::rotation() const {
 }
 
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
+    if (Defer(Deferred::Of(Deferred::Kind::Force, mode, force))) return;
     if (PhysicsWorld* w = Ready()) w->AddForce(body_, force, mode);
 }
 void Rigidbody::AddRelativeForce(Vec3 force, ForceMode mode) {
+    if (Defer(Deferred::Of(Deferred::Kind::Force, mode, transform().rotation() * force))) return;
     if (PhysicsWorld* w = Ready()) w->AddForce(body_, w->Rotation(body_) * force, mode);
 }
 void Rigidbody::AddForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode) {
+    if (Defer(Deferred::Of(Deferred::Kind::ForceAtPosition, mode, force, worldPoint))) return;
     if (PhysicsWorld* w = Ready()) w->AddForceAtPosition(body_, force, worldPoint, mode);
 }
 void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
+    if (Defer(Deferred::Of(Deferred::Kind::Torque, mode, torque))) return;
     if (PhysicsWorld* w = Ready()) w->AddTorque(body_, torque, mode);
 }
 void Rigidbody::AddExplosionForce(float force, Vec3 centre, float radius, float upwardsModifier, ForceMode mode) {
+    if (Defer(Deferred::Of(Deferred::Kind::Explosion, mode, centre, Vec3{}, force, radius, upwardsModifier))) return;
     if (PhysicsWorld* w = Ready()) w->AddExplosionForce(body_, force, centre, radius, upwardsModifier, mode);
+}
+
+void Rigidbody::Replay(PhysicsWorld& w) {
+    if (pendingVelocity_ != Vec3{}) w.SetVelocity(body_, pendingVelocity_);
+    if (pendingAngularVelocity_ != Vec3{}) w.SetAngularVelocity(body_, pendingAngularVelocity_);
+    pendingVelocity_ = pendingAngularVelocity_ = {};
+    for (const Deferred& d : deferred_) {
+        switch (d.kind) {
+            case Deferred::Kind::Force: w.AddForce(body_, d.a, d.mode); break;
+            case Deferred::Kind::ForceAtPosition: w.AddForceAtPosition(body_, d.a, d.b, d.mode); break;
+            case Deferred::Kind::Torque: w.AddTorque(body_, d.a, d.mode); break;
+            case Deferred::Kind::Explosion: w.AddExplosionForce(body_, d.force, d.a, d.radius, d.upwards, d.mode); break;
+            case Deferred::Kind::Velocity: w.SetVelocity(body_, d.a); break;
+            case Deferred::Kind::AngularVelocity: w.SetAngularVelocity(body_, d.a); break;
+            case Deferred::Kind::Sleep: w.Sleep(body_); break;
+            case Deferred::Kind::WakeUp: w.WakeUp(body_); break;
+        }
+    }
+    deferred_.clear();
 }
 
 void Rigidbody::MovePosition(Vec3 p) {
@@ -69,9 +105,11 @@ void Rigidbody::MoveRotation(Quat q) {
 }
 
 void Rigidbody::Sleep() {
+    if (Defer(Deferred::Of(Deferred::Kind::Sleep))) return;
     if (PhysicsWorld* w = Ready()) w->Sleep(body_);
 }
 void Rigidbody::WakeUp() {
+    if (Defer(Deferred::Of(Deferred::Kind::WakeUp))) return;
     if (PhysicsWorld* w = Ready()) w->WakeUp(body_);
 }
 bool Rigidbody::IsSleeping() const {
@@ -91,6 +129,7 @@ void Rigidbody::OnActivate() {
 void Rigidbody::OnDeactivate() {
     if (physics_) physics_->Leave(*this);
     hasMoveTarget_ = false;
+    deferred_.clear();  // pushes on a body that never came to be
 }
 
 namespace {

@@ -15,7 +15,10 @@
 //
 // Fields are plain data (loaded, copied into spawned copies, hashed): changes reach the
 // simulation before the next step, or at once when an operation below is called.
-// Operations and velocity writes act at once; on a body added this frame they first build it.
+// Operations and velocity writes act at once. On a body not built yet (added since the last
+// step) they are kept and replayed in order as it is built, at the next step: a burst of
+// pieces, each pushed as it is made, is then built in one go. Reads (velocity, position,
+// IsSleeping, body) build it first.
 #include <cstdint>
 #include <vector>
 
@@ -100,9 +103,25 @@ public:
 
 private:
     friend class PhysicsSubsystem;
+    /// A push or velocity write waiting for the body to be built.
+    struct Deferred {
+        enum class Kind : std::uint8_t { Force, ForceAtPosition, Torque, Explosion, Velocity, AngularVelocity, Sleep, WakeUp };
+        Kind kind = Kind::Force;
+        ForceMode mode = ForceMode::Force;
+        Vec3 a, b;  ///< force, torque, velocity or explosion centre; the point of application
+        float force = 0, radius = 0, upwards = 0;  ///< explosions
+        static Deferred Of(Kind k, ForceMode m = ForceMode::Force, Vec3 a = {}, Vec3 b = {}, float force = 0,
+                           float radius = 0, float upwards = 0) {
+            return {k, m, a, b, force, radius, upwards};
+        }
+    };
     /// The physics world with this body built and its fields applied; null without one.
     PhysicsWorld* Ready();
     PhysicsWorld* ReadyConst() const;
+    /// Keeps `d` for later when the body waits to be built; false otherwise.
+    bool Defer(const Deferred& d);
+    /// Velocities set before and pushes made while it waited, in order.
+    void Replay(PhysicsWorld& world);
 
     PhysicsSubsystem* physics_ = nullptr;  ///< set while joined
     BodyId body_;
@@ -113,7 +132,8 @@ private:
     std::uint32_t index_ = 0;    ///< in the subsystem's list
     std::uint32_t synced_ = 0;   ///< transform changeCount the physics has seen
     bool root_ = true;           ///< its object has no parent (as of synced_)
-    Vec3 pendingVelocity_, pendingAngularVelocity_;  ///< set before the body was built
+    Vec3 pendingVelocity_, pendingAngularVelocity_;  ///< set before it joined (loading, no physics)
+    std::vector<Deferred> deferred_;
     Vec3 writtenPosition_;  ///< the pose last copied to the transform
     Quat writtenRotation_;
     bool hasMoveTarget_ = false;

@@ -318,6 +318,56 @@ TEST_F(RigidbodyComponent, PiecesBrokenOffAWallFlyFromTheSameFrame) {
     }
 }
 
+struct NewBodyCase {
+    const char* name;
+    std::function<void(Rigidbody&)> act;  ///< on a body added this frame, before any step
+    float vx;                             ///< its x velocity after one step, m/s (no gravity)
+};
+
+class PushesOnANewBody : public SceneFixture, public ::testing::WithParamInterface<NewBodyCase> {};
+
+TEST_P(PushesOnANewBody, ActInTheOrderTheyWereMade) {
+    Open(json::array());
+    engine::GameObject& o = world->CreateObject("Piece");
+    o.AddComponent<engine::BoxCollider>();
+    auto* rb = o.AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    rb->mass = 2;
+    GetParam().act(*rb);
+    Step();
+    EXPECT_NEAR(rb->velocity().x, GetParam().vx, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, PushesOnANewBody,
+    ::testing::Values(
+        NewBodyCase{"VelocityThenImpulse",
+                    [](Rigidbody& r) {
+                        r.SetVelocity({1, 0, 0});
+                        r.AddForce({4, 0, 0}, ForceMode::Impulse);
+                    },
+                    3},
+        NewBodyCase{"ImpulseThenVelocity",
+                    [](Rigidbody& r) {
+                        r.AddForce({4, 0, 0}, ForceMode::Impulse);
+                        r.SetVelocity({1, 0, 0});
+                    },
+                    1},
+        NewBodyCase{"ReadInBetweenBuildsIt",
+                    [](Rigidbody& r) {
+                        r.AddForce({4, 0, 0}, ForceMode::Impulse);
+                        EXPECT_NEAR(r.velocity().x, 2, 1e-6f) << "a read sees the push";
+                        r.AddForce({100, 0, 0});
+                    },
+                    2 + 100 * 0.02f / 2},
+        NewBodyCase{"ExplosionAndTorque",
+                    [](Rigidbody& r) {
+                        r.AddExplosionForce(10, {-5, 0, 0}, 0);
+                        r.AddTorque({0, 1, 0}, ForceMode::VelocityChange);
+                    },
+                    10 * 0.02f / 2}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 // ---- data ---------------------------------------------------------------------------------------
 
 TEST_F(RigidbodyComponent, FieldsComeFromDataAndGoIntoSpawnedCopies) {
