@@ -12,7 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "level/ByName.h"
+#include "engine/core/ByName.h"
 #include "level/CoinCounter.h"
 #include "level/ProgressKeys.h"
 #include "level/SceneNames.h"
@@ -24,6 +24,16 @@
 #include "services/TimerAds.h"
 
 namespace level {
+
+// Reaching other modules' classes by registered name (engine/core/ByName.h).
+using engine::CallOp;
+using engine::FindAnyByClass;
+using engine::FindByClass;
+using engine::GetBool;
+using engine::GetInt;
+using engine::GetName;
+using engine::GetObject;
+using engine::SetField;
 
 namespace {
 

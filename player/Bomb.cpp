@@ -7,10 +7,20 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/prefs/Prefs.h"
 #include "level/ProgressKeys.h"
-#include "player/ByName.h"
+#include "engine/core/ByName.h"
 #include "player/PropBreaking.h"
 
 namespace player {
+
+// Reaching other modules' classes by registered name (engine/core/ByName.h).
+using engine::CallOp;
+using engine::FindAnyByClass;
+using engine::FindByClass;
+using engine::GetBool;
+using engine::GetInt;
+using engine::GetName;
+using engine::GetObject;
+using engine::SetField;
 
 namespace {
 constexpr int kHorizontalTurns = engine::RigidbodyConstraints::FreezeRotationX | engine::RigidbodyConstraints::FreezeRotationZ;

@@ -4,9 +4,19 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
-#include "player/ByName.h"
+#include "engine/core/ByName.h"
 
 namespace player {
+
+// Reaching other modules' classes by registered name (engine/core/ByName.h).
+using engine::CallOp;
+using engine::FindAnyByClass;
+using engine::FindByClass;
+using engine::GetBool;
+using engine::GetInt;
+using engine::GetName;
+using engine::GetObject;
+using engine::SetField;
 
 void Bricks::Start() {
     RB = GetComponent<engine::Rigidbody>();

@@ -11,10 +11,20 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "player/Bricks.h"
-#include "player/ByName.h"
+#include "engine/core/ByName.h"
 #include "player/ExplosionForce.h"
 
 namespace player {
+
+// Reaching other modules' classes by registered name (engine/core/ByName.h).
+using engine::CallOp;
+using engine::FindAnyByClass;
+using engine::FindByClass;
+using engine::GetBool;
+using engine::GetInt;
+using engine::GetName;
+using engine::GetObject;
+using engine::SetField;
 
 namespace {
 

@@ -3,9 +3,19 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "player/ByName.h"
+#include "engine/core/ByName.h"
 
 namespace player {
+
+// Reaching other modules' classes by registered name (engine/core/ByName.h).
+using engine::CallOp;
+using engine::FindAnyByClass;
+using engine::FindByClass;
+using engine::GetBool;
+using engine::GetInt;
+using engine::GetName;
+using engine::GetObject;
+using engine::SetField;
 
 engine::GameObject* ConnectPointOf(engine::GameObject* o, const char* componentClass) {
     if (!o) return nullptr;

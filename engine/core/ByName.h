@@ -1,8 +1,8 @@
 #pragma once
-// Reaching components that other parts of the game provide (the level controller, the
-// player, officers, prisons, the helicopter) by their registered class, field and operation
-// names. While such a class is not built yet, or not in the scene, the lookup finds nothing
-// and the caller skips the call, so the weapon code never has to link the classes it calls.
+// Reaching components by their registered class, field and operation names, through the
+// registry: code that talks to a class another module provides never has to link it, and
+// while that class is not registered (or not in the scene) the lookup finds nothing and the
+// call is skipped.
 #include <string_view>
 #include <vector>
 
@@ -10,11 +10,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Value.h"
 
-namespace player {
+namespace engine {
 
 /// The first component of the registered class `className` on `o`; null when `o` is null,
 /// the class is not registered, or `o` has none.
 engine::Component* FindByClass(const engine::GameObject* o, std::string_view className);
+/// The first component of that class on any live object, scene and long-lived ones, in
+/// visiting order (inactive objects included: singletons may sit on inactive roots).
+engine::Component* FindAnyByClass(std::string_view className);
 
 /// Calls `op` on `c`. An object argument given for a component parameter is turned into
 /// that object's component of the parameter's class (a Transform parameter gets the
@@ -33,4 +36,4 @@ engine::GameObject* GetObject(const engine::Component* c, std::string_view field
 /// A string or asset-name field; empty when none.
 std::string GetName(const engine::Component* c, std::string_view field);
 
-}  // namespace player
+}  // namespace engine

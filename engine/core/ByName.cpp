@@ -1,11 +1,11 @@
-#include "player/ByName.h"
+#include "engine/core/ByName.h"
 
 #include <string>
 
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
-namespace player {
+namespace engine {
 
 namespace {
 const engine::FieldDesc* FieldOf(const engine::Component* c, std::string_view field) {
@@ -16,6 +16,15 @@ const engine::FieldDesc* FieldOf(const engine::Component* c, std::string_view fi
 engine::Component* FindByClass(const engine::GameObject* o, std::string_view className) {
     if (!o || !engine::Types().Find(className)) return nullptr;
     return o->FindComponent(className);
+}
+
+engine::Component* FindAnyByClass(std::string_view className) {
+    if (!engine::Types().Find(className)) return nullptr;
+    engine::Component* found = nullptr;
+    engine::TheWorld().ForEachObject(true, [&](engine::GameObject& o) {
+        if (!found) found = o.FindComponent(className);
+    });
+    return found;
 }
 
 bool CallOp(engine::Component* c, std::string_view op, const std::vector<engine::Value>& args) {
@@ -83,4 +92,4 @@ std::string GetName(const engine::Component* c, std::string_view field) {
     return f->get(*c).s;
 }
 
-}  // namespace player
+}  // namespace engine
