@@ -19,6 +19,7 @@
 #include "engine/ui/UiSubsystem.h"
 #include "platform/haptics/Haptics.h"
 #include "level/LevelComponents.h"
+#include "opponents/OpponentsComponents.h"
 #include "player/PlayerComponents.h"
 #include "platform/ads/AdsSubsystem.h"
 #include "platform/analytics/AnalyticsSubsystem.h"
@@ -40,6 +41,7 @@ void RegisterComponents() {
     RegisterServicesComponents();
     level::RegisterLevelComponents();
     player::RegisterPlayerComponents();
+    opponents::RegisterOpponentsComponents();
 }
 
 namespace {
