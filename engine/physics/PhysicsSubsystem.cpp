@@ -612,6 +612,10 @@ void PhysicsSubsystem::SyncIn(bool transformsOnly) {
     Flush();  // the colliders that belong to another body now
 }
 
+void PhysicsSubsystem::AddMover(Rigidbody& rb) {
+    if (rb.physics_ == this) movers_.push_back(rb.handle());
+}
+
 void PhysicsSubsystem::SyncTransforms() {
     Flush();
     SyncIn(true);
@@ -620,34 +624,41 @@ void PhysicsSubsystem::SyncTransforms() {
 // ---- results out ------------------------------------------------------------------------------
 
 void PhysicsSubsystem::WriteBack() {
-    for (Rigidbody* rb : bodies_) {
-        if (!rb->body_) continue;
+    // Only what the step may have moved: a level of sleeping crates costs nothing here.
+    bool parents = false;  // a written body has children, which may carry bodies of their own
+    for (const BodyId id : physics_.MovedBodies()) {
+        auto* rb = static_cast<Rigidbody*>(world_.ResolveComponent(Handle::Unpack(physics_.UserTag(id))));
+        if (!rb || rb->physics_ != this || !(rb->body_ == id) || rb->appliedKinematic_) continue;
         Transform& t = rb->gameObject().transform();
-        if (rb->appliedKinematic_) {
-            if (rb->hasMoveTarget_) {
-                t.SetPosition(rb->movePosition_);
-                t.SetRotation(rb->moveRotation_);
-                rb->hasMoveTarget_ = false;
+        const Vec3 p = physics_.Position(id);
+        const Quat q = physics_.Rotation(id);
+        if (!(p == rb->writtenPosition_) || !(q == rb->writtenRotation_) || t.changeCount() != rb->synced_) {
+            if (!rb->root_) {
+                t.SetPosition(p);
+                t.SetRotation(q);
+            } else {  // a root: world is local
+                t.SetLocalPosition(p);
+                t.SetLocalRotation(q);
             }
-        } else {
-            Vec3 p;
-            Quat q;
-            // Sleeping bodies, and awake ones that did not move, leave their transforms be.
-            if (physics_.AwakePose(rb->body_, p, q) && (!(p == rb->writtenPosition_) || !(q == rb->writtenRotation_) ||
-                                                       t.changeCount() != rb->synced_)) {
-                if (!rb->root_) {
-                    t.SetPosition(p);
-                    t.SetRotation(q);
-                } else {  // a root: world is local
-                    t.SetLocalPosition(p);
-                    t.SetLocalRotation(q);
-                }
-                rb->writtenPosition_ = p;
-                rb->writtenRotation_ = q;
-            }
+            rb->writtenPosition_ = p;
+            rb->writtenRotation_ = q;
         }
         rb->synced_ = t.changeCount();
+        parents = parents || t.childCount() > 0;
     }
+    // Kinematic bodies moved by MovePosition/MoveRotation got there during the step.
+    for (const Handle h : movers_) {
+        auto* rb = static_cast<Rigidbody*>(world_.ResolveComponent(h));
+        if (!rb || rb->physics_ != this || !rb->hasMoveTarget_ || !rb->appliedKinematic_ || !rb->body_) continue;
+        Transform& t = rb->gameObject().transform();
+        t.SetPosition(rb->movePosition_);
+        t.SetRotation(rb->moveRotation_);
+        rb->hasMoveTarget_ = false;
+        rb->synced_ = t.changeCount();
+        parents = parents || t.childCount() > 0;
+    }
+    movers_.clear();
+    if (!parents) return;
     // A body under another body's object moved with it just now: put it back where the
     // simulation has it (objects joined before their parents' bodies come out in any order).
     for (Rigidbody* rb : bodies_) {

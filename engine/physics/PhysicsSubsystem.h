@@ -111,6 +111,8 @@ public:
     void Leave(Collider& collider);
     void Join(ParticleRope& rope);
     void Leave(ParticleRope& rope);
+    /// A kinematic body moved by MovePosition/MoveRotation: its transform follows after the step.
+    void AddMover(Rigidbody& body);
     /// Applies the body's fields now (operations call it before acting).
     void Apply(Rigidbody& body);
     /// The collider a shape tag names, if it still runs.
@@ -160,6 +162,7 @@ private:
     std::vector<Handle> pendingBodies_;    ///< Rigidbodies to build, in joining order
     std::vector<Handle> homeless_;         ///< colliders to give a body, in order
     std::vector<Handle> rebuilt_;          ///< colliders whose new shape the next step reports
+    std::vector<Handle> movers_;           ///< bodies with a MovePosition/MoveRotation target
     std::vector<Handle> receivers_;        ///< scratch for Deliver, used as a stack
     std::vector<const TypeDesc*> silent_;  ///< engine types whose collision hooks are empty
     // BuildPending's scratch, kept to spare allocations.

@@ -90,6 +90,8 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btCompoundShape> triggerCompound;
         bool rbInWorld = false, triggerInWorld = false;
         std::uint32_t movingIndex = kNone;  ///< in `moving`, or kNone
+        bool wasAwake = false;              ///< dynamic and awake after the previous step
+        std::uint32_t movedStep = 0;        ///< `steps` when last put on `moved`
 
         std::vector<ShapeId> shapes;                ///< creation order
         std::vector<std::uint32_t> solidChildren;    ///< shape slot of each solid compound child
@@ -137,6 +139,9 @@ struct PhysicsWorld::Impl {
     /// its own in the tick callbacks), so removal swaps the last entry in.
     std::vector<std::uint32_t> moving;
     std::vector<std::uint32_t> pendingRefilter;
+    /// Dynamic bodies the last Step (or a position correction after it) may have moved.
+    std::vector<BodyId> moved;
+    std::uint32_t steps = 0;
     bool refilterAll = false;
 
     LayerMatrix layers;
@@ -693,6 +698,15 @@ void PhysicsWorld::Impl::PostTick(btDynamicsWorld* w, btScalar) {
     auto* self = static_cast<Impl*>(w->getWorldUserInfo());
     for (std::uint32_t slot : self->moving) {
         BodySlot& b = self->bodies[slot];
+        if (b.type == BodyType::Dynamic) {
+            // Awake now, or put to sleep by this step (its last move is in this step too).
+            const bool awake = b.rb->getActivationState() != ISLAND_SLEEPING;
+            if (awake || b.wasAwake) {
+                self->moved.push_back(self->IdOf(slot));
+                b.movedStep = self->steps;
+            }
+            b.wasAwake = awake;
+        }
         if (b.hasTarget) {
             b.rb->setWorldTransform(b.target);
             b.rb->setInterpolationWorldTransform(b.target);
@@ -799,11 +813,15 @@ void PhysicsWorld::Step(float dt) {
     w.eventsValid = false;
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     w.ApplyPendingRefilters();
+    w.moved.clear();
+    ++w.steps;
     // maxSubSteps 0: Bullet runs exactly one step of dt, with no accumulator and no interpolation.
     w.world.stepSimulation(dt, 0, dt);
     w.CollectContacts();
     w.eventsValid = true;
 }
+
+std::span<const BodyId> PhysicsWorld::MovedBodies() const { return impl_->moved; }
 
 std::span<const ContactEvent> PhysicsWorld::Events() const {
     return impl_->eventsValid ? impl_->tracker.Events() : std::span<const ContactEvent>();
@@ -834,6 +852,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& d) {
     b.layer = d.layer;
     b.userTag = d.userTag;
     b.hasTarget = false;
+    b.wasAwake = false;
+    b.movedStep = 0;
     b.shapes.clear();
     b.joints.clear();
 
@@ -1095,15 +1115,6 @@ Vec3 PhysicsWorld::Position(BodyId id) const {
 Quat PhysicsWorld::Rotation(BodyId id) const {
     const Impl::BodySlot* b = impl_->Body(id);
     return b ? Ours(b->rb->getWorldTransform().getRotation()) : Quat{};
-}
-
-bool PhysicsWorld::AwakePose(BodyId id, Vec3& position, Quat& rotation) const {
-    const Impl::BodySlot* b = impl_->Body(id);
-    if (!b || b->type != BodyType::Dynamic || b->rb->getActivationState() == ISLAND_SLEEPING) return false;
-    const btTransform& t = b->rb->getWorldTransform();
-    position = Ours(t.getOrigin());
-    rotation = Ours(t.getRotation());
-    return true;
 }
 
 void PhysicsWorld::SetPose(BodyId id, Vec3 position, Quat rotation) {
@@ -1520,6 +1531,10 @@ void PhysicsWorld::ApplyPositionCorrection(BodyId id, Vec3 worldPoint, Vec3 corr
     if (b->rbInWorld) impl_->world.updateSingleAabb(&rb);
     if (b->triggerInWorld) impl_->world.updateSingleAabb(b->triggerObject.get());
     rb.activate(true);
+    if (b->movedStep != impl_->steps) {
+        impl_->moved.push_back(id);
+        b->movedStep = impl_->steps;
+    }
 }
 
 }  // namespace engine

@@ -67,6 +67,11 @@ public:
     /// creation order, of side A, then of side B. Valid until the next Step; creating,
     /// destroying or changing bodies in between does not touch it.
     std::span<const ContactEvent> Events() const;
+    /// Dynamic bodies the last Step may have moved: awake in it, or put to sleep by it, and
+    /// any moved by ApplyPositionCorrection since. Each once; in a fixed order for equal runs.
+    /// Valid until the next Step; handles may go stale meanwhile. Copying poses out after a
+    /// step needs only these: the others have not moved.
+    std::span<const BodyId> MovedBodies() const;
 
     // --- Bodies -------------------------------------------------------------------------
 
@@ -122,10 +127,6 @@ public:
 
     Vec3 Position(BodyId body) const;
     Quat Rotation(BodyId body) const;
-    /// Position and rotation of a dynamic body that is awake, in one look-up (for copying
-    /// poses out after a step); false, outputs untouched, for a sleeping, static, kinematic
-    /// or stale body.
-    bool AwakePose(BodyId body, Vec3& position, Quat& rotation) const;
     /// Teleports: no sweep, velocities kept (zero for kinematic bodies). For static colliders
     /// moved with their objects and for placing any body.
     void SetPose(BodyId body, Vec3 position, Quat rotation);

@@ -94,12 +94,18 @@ void Rigidbody::Replay(PhysicsWorld& w) {
 }
 
 void Rigidbody::MovePosition(Vec3 p) {
-    if (!hasMoveTarget_) moveRotation_ = rotation();
+    if (!hasMoveTarget_) {
+        moveRotation_ = rotation();
+        if (physics_) physics_->AddMover(*this);
+    }
     movePosition_ = p;
     hasMoveTarget_ = true;
 }
 void Rigidbody::MoveRotation(Quat q) {
-    if (!hasMoveTarget_) movePosition_ = position();
+    if (!hasMoveTarget_) {
+        movePosition_ = position();
+        if (physics_) physics_->AddMover(*this);
+    }
     moveRotation_ = q.normalized();
     hasMoveTarget_ = true;
 }
