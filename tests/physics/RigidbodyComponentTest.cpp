@@ -257,6 +257,18 @@ TEST_F(RigidbodyComponent, ChildCollidersWithoutABodyJoinTheNearestBodyAbove) {
     EXPECT_NEAR(PositionOf("Cart").z, 5, 0.05f);
 }
 
+TEST_F(RigidbodyComponent, ABodyUnderAnotherBodysObjectMovesOnItsOwn) {
+    Open(json::array({{{"name", "Parent"}, {"position", V(0, 5, 0)},
+                       {"components", {{{"type", "Rigidbody"}}, {{"type", "BoxCollider"}}}},
+                       {"children",
+                        {{{"name", "Child"}, {"position", V(3, 0, 0)},
+                          {"components", {{{"type", "Rigidbody"}, {"useGravity", false}}, {{"type", "SphereCollider"}}}}}}}}}));
+    Step(30);
+    EXPECT_LT(PositionOf("Parent").y, 3.5f);
+    EXPECT_NEAR(PositionOf("Child").y, 5.0f, 1e-4f) << "not carried down by its parent";
+    EXPECT_NEAR(PositionOf("Child").x, 3.0f, 1e-4f);
+}
+
 // ---- coming and going at run time ---------------------------------------------------------------
 
 TEST_F(RigidbodyComponent, AStaticColliderGivenABodyFallsAndLosingItStopsWhereItIs) {
