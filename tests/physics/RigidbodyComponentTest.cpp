@@ -265,8 +265,8 @@ TEST_F(RigidbodyComponent, ABodyUnderAnotherBodysObjectMovesOnItsOwn) {
                           {"components", {{{"type", "Rigidbody"}, {"useGravity", false}}, {{"type", "SphereCollider"}}}}}}}}}));
     Step(30);
     EXPECT_LT(PositionOf("Parent").y, 3.5f);
-    EXPECT_NEAR(PositionOf("Child").y, 5.0f, 1e-4f) << "not carried down by its parent";
-    EXPECT_NEAR(PositionOf("Child").x, 3.0f, 1e-4f);
+    EXPECT_NEAR(PositionOf("Parent/Child").y, 5.0f, 1e-4f) << "not carried down by its parent";
+    EXPECT_NEAR(PositionOf("Parent/Child").x, 3.0f, 1e-4f);
 }
 
 // ---- coming and going at run time ---------------------------------------------------------------
