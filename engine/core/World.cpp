@@ -31,7 +31,10 @@ World::World(Project project) : project_(std::move(project)) {
 World::~World() {
     sequences_->Clear();
     invokes_->Clear();
-    for (GameObject* r : Roots()) DestroyNow(*r);
+    std::vector<Handle> roots;
+    for (GameObject* r : Roots()) roots.push_back(r->handle_);
+    for (Handle h : roots)
+        if (GameObject* o = objects_.Get(h)) DestroyNow(*o);
     templates_->Clear();
     sequences_->Clear();
     // Last added, first gone: a subsystem may use the ones installed before it until it ends.
@@ -524,8 +527,12 @@ void World::ChangeScene(const std::string& name, LoadResult* result) {
     for (auto& s : subsystems_) s->SceneUnloading(*this);
     std::vector<Handle> fresh;
     for (GameObject* o : roots) fresh.push_back(o->handle_);
-    for (GameObject* old : Roots())
-        if (!old->persistent_ && std::find(fresh.begin(), fresh.end(), old->handle_) == fresh.end()) DestroyNow(*old);
+    // By handle: hooks run while the old scene goes may move or end other objects.
+    std::vector<Handle> oldRoots;
+    for (GameObject* o : Roots())
+        if (!o->persistent_ && std::find(fresh.begin(), fresh.end(), o->handle_) == fresh.end()) oldRoots.push_back(o->handle_);
+    for (Handle h : oldRoots)
+        if (GameObject* o = objects_.Get(h); o && !o->persistent_) DestroyNow(*o);
     std::erase_if(pendingDestroy_, [&](const PendingDestroy& p) { return !objects_.Get(p.object); });
     Compact();
     activeScene_ = name;
