@@ -259,10 +259,12 @@ TEST_F(RigidbodyComponent, ChildCollidersWithoutABodyJoinTheNearestBodyAbove) {
 
 TEST_F(RigidbodyComponent, ABodyUnderAnotherBodysObjectMovesOnItsOwn) {
     Open(json::array({{{"name", "Parent"}, {"position", V(0, 5, 0)},
-                       {"components", {{{"type", "Rigidbody"}}, {{"type", "BoxCollider"}}}},
+                       {"components", {{{"type", "BoxCollider"}}}},
                        {"children",
                         {{{"name", "Child"}, {"position", V(3, 0, 0)},
                           {"components", {{{"type", "Rigidbody"}, {"useGravity", false}}, {{"type", "SphereCollider"}}}}}}}}}));
+    Step();
+    At("Parent")->AddComponent<Rigidbody>();  // the parent's body comes after the child's
     Step(30);
     EXPECT_LT(PositionOf("Parent").y, 3.5f);
     EXPECT_NEAR(PositionOf("Parent/Child").y, 5.0f, 1e-4f) << "not carried down by its parent";
