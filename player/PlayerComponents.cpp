@@ -4,8 +4,10 @@
 #include "player/Bomb.h"
 #include "player/BrickRecipe.h"
 #include "player/Bricks.h"
+#include "player/Character.h"
 #include "player/EffectLifetime.h"
 #include "player/ExplosionForce.h"
+#include "player/PlayerController.h"
 #include "player/Rope.h"
 #include "player/RopeLinks.h"
 
@@ -19,6 +21,8 @@ void RegisterPlayerComponents() {
     engine::Types().Register<Rope>("Rope");
     engine::Types().Register<RopeLinks>("RopeLinks");
     engine::Types().Register<EffectLifetime>("EffectLifetime");
+    engine::Types().Register<PlayerController>("PlayerController");
+    engine::Types().Register<Character>("Character");
 }
 
 }  // namespace player

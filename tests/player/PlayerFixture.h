@@ -1,7 +1,6 @@
 #pragma once
 // The weapon and the breakable props in a World built from scene JSON with physics, beside
-// small stand-ins for the classes they call by name (the level controller, the player,
-// officers, prisons and prison parts), which record what reaches them.
+// small stand-ins for the classes they call by name (the level controller, officers, prisons and prison parts), which record what reaches them.
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "engine/nav/Navigation.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Rendering.h"
+#include "player/Character.h"
 #include "player/PlayerComponents.h"
 #include "tests/physics/SceneFixture.h"
 
@@ -30,27 +30,31 @@ public:
     bool StartGame = true;
     bool Lose = false;
     int BrickTimer = 0;
+    bool CountMoney = false;
     engine::ObjectRef Character;
     void Haptic(std::string kind) { Calls().push_back("Haptic " + kind); }
+    /// Starts play, as the real controller does on the first stick input.
+    void PlayGame() {
+        Calls().push_back("PlayGame");
+        StartGame = true;
+    }
+    void YouLose() { Calls().push_back("YouLose"); }
+    void EnabledSiren() { Calls().push_back("EnabledSiren"); }
     static void Describe(engine::TypeInfo<StubLevel>& t) {
         t.Field("StartGame", &StubLevel::StartGame)
             .Field("Lose", &StubLevel::Lose)
             .Field("BrickTimer", &StubLevel::BrickTimer)
+            .Field("CountMoney", &StubLevel::CountMoney)
             .Field("Character", &StubLevel::Character)
-            .Op("Haptic", &StubLevel::Haptic);
+            .Op("Haptic", &StubLevel::Haptic)
+            .Op("PlayGame", &StubLevel::PlayGame)
+            .Op("YouLose", &StubLevel::YouLose)
+            .Op("EnabledSiren", &StubLevel::EnabledSiren);
     }
 };
 
-/// The player as the weapon reads it.
-class StubCharacter : public engine::Component {
-public:
-    bool Win = false;
-    engine::ObjectRef Connect;
-    engine::ObjectRef PointChildBall;
-    static void Describe(engine::TypeInfo<StubCharacter>& t) {
-        t.Field("Win", &StubCharacter::Win).Field("Connect", &StubCharacter::Connect).Field("PointChildBall", &StubCharacter::PointChildBall);
-    }
-};
+/// The player is the real one: the weapon reads its Win, Connect and PointChildBall.
+using StubCharacter = player::Character;
 
 /// An officer: its armour, whether it is down, and the two operations the weapon calls.
 class StubPolice : public engine::Component {
@@ -93,7 +97,6 @@ public:
         engine::Types().Register<engine::AudioSource>("AudioSource");
         player::RegisterPlayerComponents();
         engine::Types().Register<StubLevel>("MainGame");
-        engine::Types().Register<StubCharacter>("Character");
         engine::Types().Register<StubPolice>("Police");
         engine::Types().Register<StubPrison>("Prison");
         engine::Types().Register<StubPrisonAccessories>("PrisonAccessories");

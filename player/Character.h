@@ -1,0 +1,123 @@
+#pragma once
+// The escaped prisoner the player steers (the object tagged "Character"): the touch state
+// (the body is kinematic while the finger is off), the running animation and step sounds,
+// footprints, coin pickup, capture and revival, counting freed prisoners and the escape run
+// on the navigation agent to the vehicle. The powers (disguise, tornado, cyclops, shuriken)
+// keep their flags and call points here; their behaviours come with their own components.
+//
+// Lifecycle: waiting (MainGame.StartGame false) → standing / moving (finger up / down) →
+// caught (Wasted, until Revived) → escaping (Win: running → climbing → taking the seat).
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/ClipRef.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Animator.h"
+
+namespace player {
+
+class PlayerController;
+
+class Character final : public engine::Component {
+public:
+    static constexpr float kMagnetRadius = 4;    ///< m: coins this near fly to the player
+    static constexpr float kMagnetSpeed = 20;    ///< m/s the coins fly at
+    static constexpr float kStepSoundSpeed = 4;  ///< m/s from which a step sound starts
+    static constexpr float kFootprintSpeed = 5;  ///< m/s above which footprints are left
+    static constexpr float kClimbSpeed = 5;      ///< m/s up the vehicle's stairs
+    static constexpr float kSeatSpeed = 8;       ///< m/s to the seat
+    static constexpr float kWastedDelay = 0.5f;  ///< s from a baton catch to the electrocution
+    static constexpr float kProtection = 2;      ///< s hidden after a revive
+    static constexpr float kBallDragCaught = 5, kBallDragFree = 0.05f;  ///< 1/s
+
+    engine::ObjectRef Connect;                  ///< rope attachment point
+    std::vector<engine::ObjectRef> PolySurface; ///< chain pieces worn, thrown off at the escape
+    std::vector<engine::ObjectRef> Bomb;        ///< start-up: every object tagged "Bomb"
+    engine::ObjectRef Vehicle;                  ///< start-up: tag "Vehicle"
+    engine::ObjectRef CageCharacter;
+    engine::TemplateRef EffectMoney;
+    engine::TemplateRef Smoke, FX_Blood;
+    engine::TemplateRef FX_FootSteps;
+    engine::TemplateRef FX_ModePolice;
+    engine::ObjectRef FX_Tornado;
+    engine::ObjectRef FX_Laser;
+    engine::TemplateRef Slash_Fire;
+    std::vector<engine::ObjectRef> AllPolice;      ///< start-up: tag "Police"
+    std::vector<engine::ObjectRef> AllPrisonnier;  ///< start-up: tag "Prisonnier"
+    engine::ObjectRef ClothCharacter;
+    std::vector<engine::ObjectRef> ClothPolice;
+    engine::ObjectRef Laser_Glasses;
+    engine::TemplateRef Ricochet;
+    engine::ObjectRef Boss_Helicopter;             ///< start-up: tag "Helicopter"
+    std::vector<engine::ObjectRef> Foot;           ///< the two feet
+    engine::ObjectRef PointChildBall;
+    engine::ObjectRef Hand;
+    engine::ObjectRef PointLaser;
+    engine::ObjectRef Body;
+    engine::Vec3 PointSetting;       ///< world position of the seat taken
+    engine::Vec3 AnglePointSitting;  ///< world Euler degrees of that seat
+    engine::Vec3 OriginalPosition, OriginalRotation;
+    float Timer = 0.15f;             ///< s between two footprints
+    float Radius = 8;                ///< m
+    float RadiusTornado = 4;         ///< m
+    float Rate = 0;                  ///< physics-clock s before which no footprint is placed
+    int LengthOfPrisonnier = 0;      ///< prisoners freed so far in this level
+    int TypeOfAttack = 0;
+    engine::Ref<engine::Animator> AM;
+    engine::Ref<engine::Rigidbody> RB;
+    bool Wasted = false;
+    bool InvisibleFromPolice = false;
+    bool RunningToVehicle = false, ClimbStairs = false, GoToSitting = false;
+    bool SwitchFoot = false;
+    bool ActiveFootStep = false;
+    bool ModePolice = false, ModeAttackPolice = false, ModeTornado = false, ModeCyclops = false;
+    bool ActiveTornado = false;
+    bool UnRotateJoyStick = false;
+    bool Win = false;
+    bool IsDrag = false;
+    bool StopPlayClip = false;
+    std::vector<engine::Color> Color_Electricity;  ///< key colours of the electrocution flash
+    engine::Ref<PlayerController> PC;
+    engine::Ref<engine::Component> MG;  ///< the level controller (class MainGame)
+    engine::Ref<engine::NavMeshAgent> NMA;
+    engine::Ref<engine::AudioSource> AS;
+    engine::ClipRef ClipWalking, ClipRope, ClipMoney, ClipWalls, ClipHideUP, ClipShuriken;
+    std::vector<engine::ClipRef> ClipEscape;
+    int MaskMoney = 0;   ///< layer mask of the coins
+    int MaskPolice = 0;  ///< layer mask of the officers
+    engine::ObjectRef Hit;  ///< what the ground probe hit last
+
+    void Start() override;
+    void Update() override;
+    void PhysicsStep() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+
+    /// Capture; a second catch while caught changes nothing.
+    void YouLose(bool Matraque, bool Cage);
+    void Revived();
+    /// One more prisoner freed; the last one starts the escape (at the revive if caught).
+    void GoToVehicle();
+    void SoundEscape();
+    void ReloadPlayClip() { StopPlayClip = false; }
+    void EnabledRotateJoyStick() { UnRotateJoyStick = false; }
+    void ShowAnimationWasted();
+    void UnConnectRope();
+
+    static void Describe(engine::TypeInfo<Character>& t);
+
+private:
+    void StartEscape();
+    void Boarding();
+    void ManageFootStep(int Length);
+    void PlayOneShot(const engine::ClipRef& clip);
+    void SetAnim(const char* name, bool on);
+    void Show(const engine::ObjectRef& o, bool on);
+    engine::Sequence ReInvisibleFromPolice();
+    engine::Sequence AnimationColorElectricity();
+};
+
+}  // namespace player

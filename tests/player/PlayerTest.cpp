@@ -1,0 +1,178 @@
+// The player: the stick (fed here from the arrow keys, which drive the same two axes as the
+// on-screen joystick) moves and turns him and its first deflection starts play; movement
+// stops while canMove is clear; a coin adds exactly one to "Money"; a capture reaches the
+// level controller once however many catches arrive; freed prisoners start the escape.
+#include "engine/core/ByName.h"
+#include "engine/input/EventPump.h"
+#include "engine/input/InputSystem.h"
+#include "engine/prefs/Prefs.h"
+#include "player/Character.h"
+#include "player/PlayerController.h"
+#include "tests/player/PlayerFixture.h"
+
+namespace player_test {
+namespace {
+
+using engine::Vec3;
+
+class PlayerMoves : public PlayerFixture {
+public:
+    void SetUp() override {
+        PlayerFixture::SetUp();
+        beforeLoad = [](engine::World& w) { engine::InstallInput(w); };
+        engine::Prefs().SetInt("Money", 0);
+        engine::Prefs().SetInt("Length_MissionPanel01", 0);
+    }
+    void OpenLevel(bool startGame, json extra = json::array()) {
+        json objects = json::array(
+            {{{"name", "Level"}, {"tag", "MainGame"}, {"components", {{{"type", "MainGame"}, {"StartGame", startGame}}}}},
+             Hero(),
+             {{"name", "Ground"}, {"position", V(0, -0.5f, 0)},
+              {"components", {{{"type", "BoxCollider"}, {"size", V(40, 1, 40)}}}}}});
+        for (const json& o : extra) objects.push_back(o);
+        Open(objects);
+    }
+    static json Hero() {
+        return {{"name", "Player"}, {"tag", "Character"}, {"position", V(0, 0, 0)},
+                {"components",
+                 {{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
+                  {{"type", "SphereCollider"}, {"radius", 0.3}, {"center", V(0, 0.5f, 0)}},
+                  {{"type", "AudioSource"}},
+                  {{"type", "PlayerController"}, {"moveSpeed", 600}},
+                  {{"type", "Character"}, {"ClipMoney", "coin"}}}}};
+    }
+    void Key(const char* k, bool down) { world->Get<engine::EventPump>()->Inject(engine::KeyEvent{down, k, false}); }
+    player::Character& hero() { return *Get<player::Character>("Player"); }
+    player::PlayerController& mover() { return *Get<player::PlayerController>("Player"); }
+};
+
+// ---- the stick --------------------------------------------------------------------------------
+
+TEST_F(PlayerMoves, FirstDeflectionStartsPlayThenTheStickMovesAndTurnsHim) {
+    OpenLevel(false);
+    Step(2);
+    EXPECT_TRUE(TakeCalls().empty());
+    Key("Right", true);
+    Step(1);
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"PlayGame"});
+    EXPECT_TRUE(mover().move);
+    EXPECT_FALSE(Get<engine::Rigidbody>("Player")->isKinematic) << "the finger is down";
+    Step(25);  // 0.5 s at 12 m/s (600 × 0.02 s step)
+    const Vec3 p = PositionOf("Player");
+    EXPECT_NEAR(p.x, 6.0f, 0.6f);
+    EXPECT_NEAR(p.z, 0.0f, 0.05f);
+    EXPECT_NEAR(p.y, 0.0f, 0.05f);
+    // Facing +x.
+    const Vec3 fwd = At("Player")->transform().rotation() * Vec3{0, 0, 1};
+    EXPECT_NEAR(fwd.x, 1.0f, 0.01f);
+    EXPECT_EQ(CountOf(TakeCalls(), "PlayGame"), 0) << "play starts once";
+    Key("Right", false);
+    Step(2);
+    EXPECT_FALSE(mover().move);
+    EXPECT_TRUE(Get<engine::Rigidbody>("Player")->isKinematic) << "the finger is off";
+    const Vec3 stopped = PositionOf("Player");
+    Step(10);
+    EXPECT_NEAR(engine::Distance(PositionOf("Player"), stopped), 0.0f, 0.01f);
+}
+
+TEST_F(PlayerMoves, NothingMovesWhileMovementIsNotAllowed) {
+    OpenLevel(true);
+    Step(1);
+    player::PlayerController::canMove = false;
+    Key("Up", true);
+    Step(20);
+    EXPECT_FALSE(mover().move);
+    EXPECT_NEAR(engine::Distance(PositionOf("Player"), Vec3{}), 0.0f, 0.01f);
+    player::PlayerController::canMove = true;
+    Step(20);
+    EXPECT_GT(PositionOf("Player").z, 1.0f);
+}
+
+// ---- coins ---------------------------------------------------------------------------------------
+
+TEST_F(PlayerMoves, ACoinTouchedAddsExactlyOneToMoneyAndGoesAway) {
+    json coin = {{"name", "Coin"}, {"tag", "Money"}, {"position", V(2, 0.5f, 0)},
+                 {"components", {{{"type", "SphereCollider"}, {"radius", 0.2}, {"isTrigger", true}}}}};
+    OpenLevel(true, json::array({coin}));
+    Step(1);
+    Key("Right", true);
+    Step(30);
+    EXPECT_EQ(engine::Prefs().GetInt("Money"), 1);
+    EXPECT_EQ(At("Coin"), nullptr);
+    EXPECT_EQ(CountOf(TakeCalls(), "Haptic Light"), 1);
+    EXPECT_TRUE(engine::GetBool(engine::FindByClass(At("Level"), "MainGame"), "CountMoney"));
+}
+
+// ---- capture and revival -------------------------------------------------------------------------
+
+struct CatchCase {
+    const char* name;
+    bool matraque, cage;
+};
+
+class PlayerCaught : public PlayerMoves, public ::testing::WithParamInterface<CatchCase> {};
+
+TEST_P(PlayerCaught, ReachesTheLevelOnceAndStopsHim) {
+    const CatchCase& c = GetParam();
+    OpenLevel(true);
+    Step(1);
+    Key("Right", true);
+    Step(3);
+    TakeCalls();
+    hero().YouLose(c.matraque, c.cage);
+    hero().YouLose(!c.matraque, c.cage);  // a second catch in the same frame
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"YouLose"});
+    EXPECT_TRUE(hero().Wasted);
+    EXPECT_FALSE(player::PlayerController::canMove);
+    EXPECT_TRUE(Get<engine::Rigidbody>("Player")->isKinematic);
+    const Vec3 at = PositionOf("Player");
+    Step(10);
+    EXPECT_NEAR(engine::Distance(PositionOf("Player"), at), 0.0f, 0.01f);
+
+    hero().Revived();
+    EXPECT_FALSE(hero().Wasted);
+    EXPECT_TRUE(player::PlayerController::canMove);
+    EXPECT_TRUE(hero().InvisibleFromPolice);
+    Step(110);  // 2.2 s: the protection has run out
+    EXPECT_FALSE(hero().InvisibleFromPolice);
+    EXPECT_GT(PositionOf("Player").x, at.x + 1.0f) << "moves again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Catches, PlayerCaught,
+                         ::testing::Values(CatchCase{"Baton", true, true}, CatchCase{"BatonNoCage", true, false},
+                                           CatchCase{"Trawl", false, true}, CatchCase{"Net", false, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- freed prisoners -----------------------------------------------------------------------------
+
+json Prisoner(const char* name) { return {{"name", name}, {"tag", "Prisonnier"}}; }
+
+TEST_F(PlayerMoves, TheLastPrisonerFreedStartsTheEscapeOnceAndCountsTheLevelsPrisoners) {
+    OpenLevel(true, json::array({Prisoner("P1"), Prisoner("P2")}));
+    Step(1);
+    hero().GoToVehicle();
+    EXPECT_FALSE(hero().Win);
+    hero().GoToVehicle();
+    EXPECT_TRUE(hero().Win);
+    EXPECT_TRUE(hero().RunningToVehicle);
+    EXPECT_EQ(At("Player")->tag, "Prisonnier");
+    EXPECT_FALSE(player::PlayerController::canMove);
+    hero().GoToVehicle();  // a late count changes nothing
+    EXPECT_EQ(CountOf(TakeCalls(), "EnabledSiren"), 1);
+    EXPECT_EQ(engine::Prefs().GetInt("Length_MissionPanel01"), 2);
+}
+
+TEST_F(PlayerMoves, TheLastPrisonerFreedWhileCaughtWaitsForTheRevive) {
+    OpenLevel(true, json::array({Prisoner("P1")}));
+    Step(1);
+    hero().YouLose(false, false);
+    hero().GoToVehicle();
+    EXPECT_FALSE(hero().Win);
+    hero().Revived();
+    EXPECT_TRUE(hero().Win);
+    EXPECT_EQ(hero().LengthOfPrisonnier, 1);
+    EXPECT_EQ(engine::Prefs().GetInt("Length_MissionPanel01"), 1);
+}
+
+}  // namespace
+}  // namespace player_test
