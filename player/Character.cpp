@@ -1,5 +1,7 @@
 #include "player/Character.h"
 
+#include <string_view>
+
 #include "engine/core/ByName.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -318,6 +320,9 @@ void Character::PlayOneShot(const engine::ClipRef& clip) {
 }
 
 void Character::SetAnim(const char* name, bool on) {
+    // "Idle Cyclops" only ever turns true with the cyclops power; the outfits without it
+    // have a controller that lacks the parameter.
+    if (!ModeCyclops && std::string_view(name) == "Idle Cyclops") return;
     if (engine::Animator* a = AM.get(); a && a->GetBool(name) != on) a->SetBool(name, on);
 }
 
