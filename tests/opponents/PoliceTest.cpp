@@ -1,0 +1,113 @@
+// An officer patrols between the level's patrol points, lies knocked down on layer 12 for the
+// level's getting-up time, and catches a player he chases within 1.5 m of ground distance,
+// calling the player's YouLose once.
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/prefs/Prefs.h"
+#include "tests/opponents/PoliceFixture.h"
+
+namespace police_test {
+namespace {
+
+class Officers : public PoliceFixture {};
+
+TEST_F(Officers, PatrolBetweenThePatrolPoints) {
+    const engine::Vec3 a{-6, 0, 0}, b{6, 0, 0};
+    Open({Ground(), Level(), Player(V(0, 0, -15)), PatrolPoints({V(a.x, a.y, a.z), V(b.x, b.y, b.z)}), OfficerAt(V(0, 0, 5))});
+    BeginPlay();
+    opponents::Police* p = Officer();
+    ASSERT_EQ(p->PointPatrol.size(), 2u);
+    bool reached[2] = {false, false};
+    for (int i = 0; i < 1500 && !(reached[0] && reached[1]); ++i) {
+        Step();
+        const engine::Vec3 at = PositionOf("Officer");
+        reached[0] |= engine::Distance(at, a) < 1.2f;
+        reached[1] |= engine::Distance(at, b) < 1.2f;
+        ASSERT_TRUE(engine::Distance(p->CurrentPoint, {a.x, at.y, a.z}) < 1e-3f || engine::Distance(p->CurrentPoint, {b.x, at.y, b.z}) < 1e-3f);
+    }
+    EXPECT_TRUE(reached[0]);
+    EXPECT_TRUE(reached[1]);
+    EXPECT_FALSE(p->Chase);
+    EXPECT_EQ(StubCharacter::youLose, 0);
+}
+
+TEST_F(Officers, KnockedDownOnLayerTwelveAndGetUpAfterTheLevelsTime) {
+    engine::Prefs().SetInt("LengthDataPolice", 1);
+    const int knocked = engine::Prefs().GetInt("Length_MissionPanel02", 0);
+    Open({Ground(), Level({9, 1}), Player(V(0, 0, -15)), PatrolPoints({V(-6, 0, 0), V(6, 0, 0)}), OfficerAt(V(0, 0, 5))});
+    BeginPlay();
+    opponents::Police* p = Officer();
+    p->ChaseCharacter();
+    Step();
+    p->Death(&At("Player")->transform());
+    EXPECT_TRUE(p->DeathPolice);
+    EXPECT_TRUE(p->StopSearch);
+    EXPECT_FALSE(p->Chase);
+    EXPECT_EQ(At("Officer")->layer(), 12);
+    EXPECT_TRUE(At("Officer/Stars")->activeSelf());
+    EXPECT_FALSE(At("Officer/Radar")->activeSelf());
+    EXPECT_FALSE(Get<engine::CapsuleCollider>("Officer/Standing")->enabled());
+    EXPECT_TRUE(Get<engine::CapsuleCollider>("Officer/Lying")->enabled());
+    EXPECT_FALSE(Get<engine::Rigidbody>("Officer")->isKinematic);
+    EXPECT_EQ(engine::Prefs().GetInt("Length_MissionPanel02", 0), knocked + 1);
+    // Table entry 1 is 1 s: still down just before, getting up after it, on his feet 2 s later.
+    Step(45);
+    EXPECT_TRUE(Get<engine::Rigidbody>("Officer")->isKinematic == false);
+    Step(10);
+    EXPECT_TRUE(Get<engine::Rigidbody>("Officer")->isKinematic);
+    EXPECT_TRUE(Get<engine::CapsuleCollider>("Officer/Standing")->enabled());
+    EXPECT_FALSE(Get<engine::CapsuleCollider>("Officer/Lying")->enabled());
+    EXPECT_FALSE(At("Officer/Stars")->activeSelf());
+    EXPECT_TRUE(p->DeathPolice);
+    Step(105);
+    EXPECT_FALSE(p->DeathPolice);
+    EXPECT_FALSE(p->StopSearch);
+    EXPECT_EQ(At("Officer")->layer(), 13);
+    EXPECT_FLOAT_EQ(PositionOf("Officer").y, 0);
+    EXPECT_TRUE(At("Officer/Radar")->activeSelf());
+    engine::Prefs().SetInt("LengthDataPolice", 0);
+}
+
+TEST_F(Officers, StayDownInTheTutorial) {
+    Open({Ground(), Level({1}), Player(V(0, 0, -15)), PatrolPoints({V(-6, 0, 0)}), OfficerAt(V(0, 0, 5))});
+    BeginPlay();
+    Get<StubLevel>("Level")->SceneGuide = true;
+    Officer()->Death({});
+    Step(200);
+    EXPECT_TRUE(Officer()->DeathPolice);
+    EXPECT_EQ(At("Officer")->layer(), 12);
+}
+
+TEST_F(Officers, ChasingOfficerCatchesThePlayerOnceByGroundDistance) {
+    // The player stands 1 m up on a step: the catch is measured in the ground plane.
+    Open({Ground(), Level(), Player(V(8, 1, 5)), PatrolPoints({V(-6, 0, 0)}), OfficerAt(V(0, 0, 5))});
+    BeginPlay();
+    opponents::Police* p = Officer();
+    p->ChaseCharacter();
+    EXPECT_TRUE(p->Chase);
+    EXPECT_FALSE(At("Officer/Radar")->activeSelf());
+    for (int i = 0; i < 500 && StubCharacter::youLose == 0; ++i) Step();
+    EXPECT_EQ(StubCharacter::youLose, 1);
+    engine::Vec3 at = PositionOf("Officer");
+    EXPECT_LE(engine::Distance({at.x, 0, at.z}, {8, 0, 5}), 1.6f);
+    EXPECT_TRUE(p->StopSearch);
+    Step(300);  // celebration, then back to patrol; the caught player is not caught again
+    EXPECT_EQ(StubCharacter::youLose, 1);
+    EXPECT_FALSE(p->Chase);
+}
+
+TEST_F(Officers, HitsOnAKnockedDownOfficerOrAfterTheCatchAreIgnored) {
+    Open({Ground(), Level(), Player(V(0, 0, -15)), PatrolPoints({V(-6, 0, 0)}), OfficerAt(V(0, 0, 5))});
+    BeginPlay();
+    opponents::Police* p = Officer();
+    Get<StubCharacter>("Player")->Wasted = true;
+    p->Death({});
+    EXPECT_FALSE(p->DeathPolice);
+    Get<StubCharacter>("Player")->Wasted = false;
+    p->Death({});
+    p->ChaseCharacter();
+    EXPECT_FALSE(p->Chase);
+}
+
+}  // namespace
+}  // namespace police_test
