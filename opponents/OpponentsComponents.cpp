@@ -4,6 +4,7 @@
 #include "engine/core/TypeInfo.h"
 #include "opponents/Cage.h"
 #include "opponents/Door.h"
+#include "opponents/Police.h"
 #include "opponents/Prison.h"
 #include "opponents/PrisonAccessories.h"
 #include "opponents/Prisonnier.h"
@@ -18,6 +19,7 @@ void RegisterOpponentsComponents() {
     engine::Types().Register<Prisonnier>("Prisonnier");
     engine::Types().Register<Vehicle>("Vehicle");
     engine::Types().Register<Door>("Door");
+    engine::Types().Register<Police>("Police");
 }
 
 }  // namespace opponents

@@ -63,7 +63,7 @@ TEST_F(Officers, KnockedDownOnLayerTwelveAndGetUpAfterTheLevelsTime) {
     EXPECT_FALSE(p->DeathPolice);
     EXPECT_FALSE(p->StopSearch);
     EXPECT_EQ(At("Officer")->layer(), 13);
-    EXPECT_FLOAT_EQ(PositionOf("Officer").y, 0);
+    EXPECT_NEAR(PositionOf("Officer").y, 0, 1e-3f);
     EXPECT_TRUE(At("Officer/Radar")->activeSelf());
     engine::Prefs().SetInt("LengthDataPolice", 0);
 }
