@@ -2,6 +2,10 @@
 // on-screen joystick) moves and turns him and its first deflection starts play; movement
 // stops while canMove is clear; a coin adds exactly one to "Money"; a capture reaches the
 // level controller once however many catches arrive; freed prisoners start the escape.
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/ByName.h"
 #include "engine/input/EventPump.h"
 #include "engine/input/InputSystem.h"
@@ -19,7 +23,14 @@ class PlayerMoves : public PlayerFixture {
 public:
     void SetUp() override {
         PlayerFixture::SetUp();
-        beforeLoad = [](engine::World& w) { engine::InstallInput(w); };
+        std::filesystem::create_directories(dir / "sounds");
+        for (const char* clip : {"footstep", "coin_pickup"})
+            std::filesystem::copy_file(std::filesystem::path(CHAINBREAK_SOURCE_DIR) / "content/sounds" / (std::string(clip) + ".json"),
+                                       dir / "sounds" / (std::string(clip) + ".json"));
+        beforeLoad = [this](engine::World& w) {
+            engine::InstallInput(w);
+            engine::InstallAudio(w, {.contentDir = dir, .headless = true});
+        };
         engine::Prefs().SetInt("Money", 0);
         engine::Prefs().SetInt("Length_MissionPanel01", 0);
     }
@@ -39,9 +50,15 @@ public:
                   {{"type", "SphereCollider"}, {"radius", 0.3}, {"center", V(0, 0.5f, 0)}},
                   {{"type", "AudioSource"}},
                   {{"type", "PlayerController"}, {"moveSpeed", 600}},
-                  {{"type", "Character"}, {"ClipMoney", "coin"}}}}};
+                  {{"type", "Character"}, {"ClipMoney", "coin_pickup"}, {"ClipWalking", "footstep"}}}}};
     }
     void Key(const char* k, bool down) { world->Get<engine::EventPump>()->Inject(engine::KeyEvent{down, k, false}); }
+    /// The clips heard since the last call, oldest first.
+    std::vector<std::string> Heard() {
+        std::vector<std::string> out;
+        for (const engine::PlayedSound& p : world->Get<engine::AudioSystem>()->TakePlayed()) out.push_back(p.clip);
+        return out;
+    }
     player::Character& hero() { return *Get<player::Character>("Player"); }
     player::PlayerController& mover() { return *Get<player::PlayerController>("Player"); }
 };
@@ -101,7 +118,34 @@ TEST_F(PlayerMoves, ACoinTouchedAddsExactlyOneToMoneyAndGoesAway) {
     EXPECT_EQ(At("Coin"), nullptr);
     EXPECT_EQ(CountOf(TakeCalls(), "Haptic Light"), 1);
     EXPECT_TRUE(engine::GetBool(engine::FindByClass(At("Level"), "MainGame"), "CountMoney"));
+    std::vector<std::string> heard = Heard();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "coin_pickup"), 1);
 }
+
+// ---- step sounds ---------------------------------------------------------------------------------
+
+struct StepCase {
+    const char* name;
+    float moveSpeed;  ///< 600 → 12 m/s, 150 → 3 m/s (below the 4 m/s for a step sound)
+    bool steps;
+};
+
+class PlayerSteps : public PlayerMoves, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(PlayerSteps, RunningAtSpeedPlaysStepSoundsWalkingSlowlyDoesNot) {
+    const StepCase& c = GetParam();
+    OpenLevel(true);
+    Step(1);
+    mover().moveSpeed = c.moveSpeed;
+    Key("Right", true);
+    Step(30);
+    std::vector<std::string> heard = Heard();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "footstep") > 0, c.steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, PlayerSteps,
+                         ::testing::Values(StepCase{"Running", 600, true}, StepCase{"Slow", 150, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---- capture and revival -------------------------------------------------------------------------
 
