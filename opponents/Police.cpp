@@ -452,6 +452,7 @@ void Police::FollowVehicles() {
 }
 
 void Police::Describe(engine::TypeInfo<Police>& t) {
+    engine::DescribeEnum<Type>({"Normal", "Boss_Dive", "Boss_Swat", "Boss_Ghost", "Boss_Helicopter", "Boss_Trawl", "Boss_Summons"});
     t.Field("Character", &Police::Character)
         .Field("ExclamationMark", &Police::ExclamationMark)
         .Field("Radar", &Police::Radar)

@@ -1,6 +1,9 @@
 // An officer patrols between the level's patrol points, lies knocked down on layer 12 for the
 // level's getting-up time, and catches a player he chases within 1.5 m of ground distance,
 // calling the player's YouLose once.
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/Prefs.h"
@@ -107,6 +110,40 @@ TEST_F(Officers, HitsOnAKnockedDownOfficerOrAfterTheCatchAreIgnored) {
     p->Death({});
     p->ChaseCharacter();
     EXPECT_FALSE(p->Chase);
+}
+
+/// The game's own officer template (content/templates/officers) in the same yard.
+class OfficerTemplate : public PoliceFixture {
+public:
+    void SetUp() override {
+        PoliceFixture::SetUp();
+        // ctest names the content folder; run by hand, the one beside this source tree.
+        const char* env = std::getenv("CHAINBREAK_CONTENT");
+        const std::filesystem::path content =
+            env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "content";
+        std::filesystem::copy(content / "templates" / "officers", dir / "templates" / "officers",
+                              std::filesystem::copy_options::recursive);
+        for (const char* folder : {"looks", "animators"})
+            std::filesystem::copy(content / folder, dir / folder, std::filesystem::copy_options::recursive);
+    }
+};
+
+TEST_F(OfficerTemplate, SeesThePlayerWalkingIntoHisFieldOfViewAndChases) {
+    json player = Player(V(0, 0, -10));
+    player["components"].push_back({{"type", "Rigidbody"}, {"isKinematic", true}});
+    player["components"].push_back({{"type", "CapsuleCollider"}, {"radius", 0.3}, {"height", 1.7}, {"center", V(0, 0.85f, 0)}});
+    Open({Ground(), Level(), player, PatrolPoints({V(0, 0, 12)}),
+          {{"name", "Officer"}, {"template", "Police"}, {"position", V(0, 0, 0)}}});
+    BeginPlay();
+    opponents::Police* p = Officer();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(At("Officer")->layer(), 13);
+    Step(5);
+    EXPECT_FALSE(p->Chase) << "the player is behind him";
+    At("Player")->transform().SetPosition({0, 0, 3});
+    Step(3);
+    EXPECT_TRUE(p->Chase);
+    EXPECT_FALSE(At("Officer/Radar")->activeSelf());
 }
 
 }  // namespace
