@@ -10,6 +10,7 @@
 #include "engine/input/EventPump.h"
 #include "engine/input/InputSystem.h"
 #include "engine/prefs/Prefs.h"
+#include "player/Bomb.h"
 #include "player/Character.h"
 #include "player/PlayerController.h"
 #include "tests/player/PlayerFixture.h"
@@ -50,7 +51,8 @@ public:
                   {{"type", "SphereCollider"}, {"radius", 0.3}, {"center", V(0, 0.5f, 0)}},
                   {{"type", "AudioSource"}},
                   {{"type", "PlayerController"}, {"moveSpeed", 600}},
-                  {{"type", "Character"}, {"ClipMoney", "coin_pickup"}, {"ClipWalking", "footstep"}}}}};
+                  {{"type", "Character"}, {"ClipMoney", "coin_pickup"}, {"ClipWalking", "footstep"}, {"Connect", "Player/Rope Point"}}}},
+                {"children", {{{"name", "Rope Point"}, {"position", V(0, 0.5f, 0)}}}}};
     }
     void Key(const char* k, bool down) { world->Get<engine::EventPump>()->Inject(engine::KeyEvent{down, k, false}); }
     /// The clips heard since the last call, oldest first.
@@ -192,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Catches, PlayerCaught,
 json Prisoner(const char* name) { return {{"name", name}, {"tag", "Prisonnier"}}; }
 
 TEST_F(PlayerMoves, TheLastPrisonerFreedStartsTheEscapeOnceAndCountsTheLevelsPrisoners) {
-    OpenLevel(true, json::array({Prisoner("P1"), Prisoner("P2")}));
+    OpenLevel(true, json::array({Prisoner("P1"), Prisoner("P2"), Ball(V(0, 0.5f, 3))}));
     Step(1);
     hero().GoToVehicle();
     EXPECT_FALSE(hero().Win);
@@ -204,6 +206,16 @@ TEST_F(PlayerMoves, TheLastPrisonerFreedStartsTheEscapeOnceAndCountsTheLevelsPri
     hero().GoToVehicle();  // a late count changes nothing
     EXPECT_EQ(CountOf(TakeCalls(), "EnabledSiren"), 1);
     EXPECT_EQ(engine::Prefs().GetInt("Length_MissionPanel01"), 2);
+    // Free of the chain: the ball lets go, the rope point drops loose, the player's own
+    // body is gone (the agent carries him now).
+    EXPECT_TRUE(Get<player::Bomb>("Ball")->UnConnect);
+    EXPECT_TRUE(Get<engine::Rigidbody>("Ball")->isKinematic);
+    engine::GameObject* connect = At("Rope Point");
+    ASSERT_NE(connect, nullptr) << "detached to the scene root";
+    ASSERT_NE(connect->GetComponent<engine::Rigidbody>(), nullptr);
+    EXPECT_TRUE(connect->GetComponent<engine::Rigidbody>()->isKinematic);
+    Step(1);
+    EXPECT_EQ(At("Player")->GetComponent<engine::Rigidbody>(), nullptr);
 }
 
 TEST_F(PlayerMoves, TheLastPrisonerFreedWhileCaughtWaitsForTheRevive) {
