@@ -1,5 +1,7 @@
 #include "opponents/Police.h"
 
+#include <algorithm>
+
 #include "engine/core/ByName.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -372,12 +374,16 @@ void Police::Death(engine::Ref<engine::Transform> PointExplosion) {
     SetColliders(HorizontalCapsule, true);
     if (!GetBool(MG.get(), "SceneGuide")) {
         if (Types != Type::Boss_Ghost) {
-            // The level's table, indexed by the level counter; past its end the officer stays down.
+            // The level's table, indexed by the level counter; a counter past its end reads
+            // the last entry, so an officer never stays down for good for want of a row.
             const int n = PrefInt("LengthDataPolice", 0);
             if (engine::Component* mg = MG.get())
                 if (const engine::FieldDesc* f = mg->type().FindField("TimerGettingUpPolice")) {
                     const engine::Value table = f->get(*mg);
-                    if (n >= 0 && std::size_t(n) < table.list.size()) Invoke("GettingUp", float(table.list[std::size_t(n)].i));
+                    if (!table.list.empty()) {
+                        const std::size_t row = std::min(std::size_t(std::max(n, 0)), table.list.size() - 1);
+                        Invoke("GettingUp", float(table.list[row].i));
+                    }
                 }
         }
         Show(Matraque_Electrique, false);

@@ -71,6 +71,17 @@ TEST_F(Officers, KnockedDownOnLayerTwelveAndGetUpAfterTheLevelsTime) {
     engine::Prefs().SetInt("LengthDataPolice", 0);
 }
 
+TEST_F(Officers, GetUpAfterTheTablesLastTimeOnceTheLevelCounterIsPastIt) {
+    engine::Prefs().SetInt("LengthDataPolice", 7);
+    Open({Ground(), Level({9, 1}), Player(V(0, 0, -15)), PatrolPoints({V(-6, 0, 0)}), OfficerAt(V(0, 0, 5))});
+    BeginPlay();
+    Officer()->Death({});
+    Step(160);
+    EXPECT_FALSE(Officer()->DeathPolice);
+    EXPECT_EQ(At("Officer")->layer(), 13);
+    engine::Prefs().SetInt("LengthDataPolice", 0);
+}
+
 TEST_F(Officers, StayDownInTheTutorial) {
     Open({Ground(), Level({1}), Player(V(0, 0, -15)), PatrolPoints({V(-6, 0, 0)}), OfficerAt(V(0, 0, 5))});
     BeginPlay();
