@@ -107,7 +107,7 @@ inline json OfficerAt(json at, int mask = 0) {
              {{{"type", "Rigidbody"}, {"isKinematic", true}},
               {{"type", "NavMeshAgent"}, {"speed", 2}, {"acceleration", 40}, {"radius", 0.35}},
               {{"type", "AudioSource"}},
-              {{"type", "Police"}, {"Radar", "Officer/Radar"}, {"FX_StarStunned", "Officer/Stars"},
+              {{"type", "Police"}, {"Radar", "Officer/Radar"}, {"FX_StarStunned", "Officer/Stars"}, {"ExclamationMark", "Officer/Mark"},
                {"VerticalCapsule", {"Officer/Standing"}}, {"HorizontalCapsule", {"Officer/Lying"}},
                {"NMA", "Officer"}, {"WalkingSpeed", 2}, {"RunningSpeed", 5}, {"RadiusSuspicion", 3}, {"Mask", mask},
                {"StopSearch", true}}}},
@@ -115,7 +115,8 @@ inline json OfficerAt(json at, int mask = 0) {
              {{{"name", "Standing"}, {"components", {{{"type", "CapsuleCollider"}, {"radius", 0.35}, {"height", 1.8}, {"center", V(0, 0.9f, 0)}}}}},
               {{"name", "Lying"}, {"components", {{{"type", "CapsuleCollider"}, {"enabled", false}, {"radius", 0.3}, {"height", 1.8}, {"center", V(0, 0.3f, 0)}}}}},
               {{"name", "Radar"}, {"position", V(0, 0.5f, 3)}, {"components", {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", V(6, 1, 6)}}}}},
-              {{"name", "Stars"}, {"active", false}}}}};
+              {{"name", "Stars"}, {"active", false}},
+              {{"name", "Mark"}, {"active", false}}}}};
 }
 
 }  // namespace police_test

@@ -123,6 +123,61 @@ TEST_F(Officers, HitsOnAKnockedDownOfficerOrAfterTheCatchAreIgnored) {
     EXPECT_FALSE(p->Chase);
 }
 
+TEST_F(Officers, WalkToWhereTheyFirstSensedThePlayerThenPatrolAgain) {
+    json player = Player(V(2, 0, 5));
+    player["layer"] = 8;
+    player["components"].push_back({{"type", "CapsuleCollider"}, {"radius", 0.3}, {"height", 1.7}, {"center", V(0, 0.85f, 0)}});
+    Open({Ground(), Level(), player, PatrolPoints({V(-8, 0, 12)}), OfficerAt(V(0, 0, 5), 1 << 8)});
+    BeginPlay();
+    opponents::Police* p = Officer();
+    Step(2);
+    ASSERT_TRUE(p->Suspicion);
+    EXPECT_NEAR(p->CurrentSuspicionPoint.x, 2, 1e-3f);
+    EXPECT_NEAR(p->CurrentSuspicionPoint.z, 5, 1e-3f);
+    // He goes where the player was, not where the player goes.
+    At("Player")->transform().SetPosition({15, 0, -15});
+    for (int i = 0; i < 300 && p->Suspicion; ++i) Step();
+    EXPECT_FALSE(p->Suspicion);
+    EXPECT_FALSE(p->Chase);
+    EXPECT_NEAR(p->CurrentPoint.x, -8, 1e-3f);
+}
+
+struct HiddenCase {
+    const char* name;
+    bool disguised;        ///< the player wears the police outfit
+    bool confusedAtOnce;   ///< the officer stops with the exclamation mark
+};
+
+class HiddenPlayer : public PoliceFixture, public ::testing::WithParamInterface<HiddenCase> {};
+
+TEST_P(HiddenPlayer, ChasingOfficerGivesUpAtOnceOrAfterBeingConfusedForFourAndAHalfSeconds) {
+    const HiddenCase& c = GetParam();
+    Open({Ground(), Level(), Player(V(8, 0, 5)), PatrolPoints({V(-6, 0, 0)}), OfficerAt(V(0, 0, 5))});
+    BeginPlay();
+    opponents::Police* p = Officer();
+    p->ChaseCharacter();
+    Step(2);
+    auto* player = Get<StubCharacter>("Player");
+    player->InvisibleFromPolice = true;
+    player->ModePolice = c.disguised;
+    Step(2);
+    EXPECT_EQ(p->Confused, c.confusedAtOnce);
+    EXPECT_EQ(p->Chase, c.confusedAtOnce);
+    EXPECT_EQ(At("Officer/Mark")->activeSelf(), c.confusedAtOnce);
+    Step(220);  // 4.4 s
+    EXPECT_EQ(p->Confused, c.confusedAtOnce);
+    Step(15);
+    EXPECT_FALSE(p->Confused);
+    EXPECT_FALSE(p->Chase);
+    EXPECT_FALSE(At("Officer/Mark")->activeSelf());
+    EXPECT_TRUE(At("Officer/Radar")->activeSelf()) << "back on patrol";
+    EXPECT_EQ(StubCharacter::youLose, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HiddenPlayer,
+                         ::testing::Values(HiddenCase{"Plain", false, false}, HiddenCase{"Disguised", true, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 /// The game's own officer template (content/templates/officers) in the same yard.
 class OfficerTemplate : public PoliceFixture {
 public:
