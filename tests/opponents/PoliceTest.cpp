@@ -142,6 +142,24 @@ TEST_F(Officers, WalkToWhereTheyFirstSensedThePlayerThenPatrolAgain) {
     EXPECT_NEAR(p->CurrentPoint.x, -8, 1e-3f);
 }
 
+TEST_F(Officers, RunAfterThePlayerOnceTheEscapeBeginsEvenAfterLyingDown) {
+    Open({Ground(), Level({1}), Player(V(0, 0, -10)), PatrolPoints({V(-6, 0, 12)}), OfficerAt(V(0, 0, 5))});
+    BeginPlay();
+    opponents::Police* p = Officer();
+    p->Death({});
+    p->FollowVehicles();
+    EXPECT_TRUE(p->FollowVehicle);
+    EXPECT_TRUE(p->StopSearch) << "he joins only once he is up again";
+    EXPECT_FALSE(Get<engine::CapsuleCollider>("Officer/Lying")->enabled());
+    Step(160);  // 1 s down, 2 s getting up
+    EXPECT_FALSE(p->DeathPolice);
+    EXPECT_FALSE(At("Officer/Radar")->activeSelf());
+    EXPECT_FLOAT_EQ(Get<engine::NavMeshAgent>("Officer")->speed, 5);
+    const float before = PositionOf("Officer").z;
+    Step(25);
+    EXPECT_LT(PositionOf("Officer").z, before - 1) << "toward the player";
+}
+
 struct HiddenCase {
     const char* name;
     bool disguised;        ///< the player wears the police outfit
