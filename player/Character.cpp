@@ -284,8 +284,16 @@ void Character::Boarding() {
     const engine::Vec3 here = transform().position();
     const float dt = engine::Time().deltaTime;
     if (RunningToVehicle) {
-        if (engine::GameObject* p = engine::GetObject(vehicle, "PointVehicle"); p && NMA)
-            NMA->SetDestination(Flat(p->transform().position(), here.y));
+        if (engine::GameObject* p = engine::GetObject(vehicle, "PointVehicle"); p && NMA) {
+            // Asked again only when the point has moved: a fresh request every frame would
+            // replan the same path every frame.
+            const engine::Vec3 target = Flat(p->transform().position(), here.y);
+            if (!hasRequested_ || engine::Distance(target, requested_) > 0.05f) {
+                NMA->SetDestination(target);
+                requested_ = target;
+                hasRequested_ = true;
+            }
+        }
     } else if (ClimbStairs) {
         engine::GameObject* stairs = engine::GetObject(vehicle, "PointStairs");
         if (!stairs) return;

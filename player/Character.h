@@ -117,7 +117,9 @@ private:
     void SetAnim(const char* name, bool on);
     void Show(const engine::ObjectRef& o, bool on);
     engine::Sequence ReInvisibleFromPolice();
-    engine::Sequence AnimationColorElectricity();
+
+    engine::Vec3 requested_;  ///< the agent's last destination on the run to the vehicle
+    bool hasRequested_ = false;
 };
 
 }  // namespace player
