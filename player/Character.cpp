@@ -13,6 +13,7 @@
 #include "engine/physics/ParticleRope.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/ParticleSystem.h"
 #include "level/ProgressKeys.h"
 #include "player/PlayerController.h"
 
@@ -123,9 +124,17 @@ void Character::PhysicsStep() {
         engine::Transform& coin = c->gameObject().transform();
         coin.SetPosition(engine::MoveTowards(coin.position(), here, step));
     }
-    if (auto hit = engine::Physics::Raycast(here, engine::Vec3::up() * -1.0f)) {
-        Hit = hit->gameObject;
-        ActiveFootStep = hit->gameObject && hit->gameObject->CompareTag("Step");
+    // From just above the soles: the player stands with his position on the ground's very
+    // surface, where a ray starting exactly there can slip past it. His own colliders do not count.
+    const engine::ColliderHit* ground = nullptr;
+    const auto hits = engine::Physics::RaycastAll(here + engine::Vec3{0, kProbeLift, 0}, engine::Vec3::up() * -1.0f);
+    for (const engine::ColliderHit& h : hits)
+        if (h.gameObject && h.gameObject != &gameObject() && !h.gameObject->transform().IsChildOf(transform()) &&
+            (!ground || h.distance < ground->distance))
+            ground = &h;
+    if (ground) {
+        Hit = ground->gameObject;
+        ActiveFootStep = ground->gameObject->CompareTag("Step");
     }
     if (!GetBool(MG.get(), "StartGame", !MG) || GetBool(MG.get(), "Lose") || Win) return;
     // The shuriken, tornado and cyclops steps plug in here with their components.
@@ -320,7 +329,12 @@ void Character::ManageFootStep(int Length) {
     engine::GameObject* foot = Foot[std::size_t(Length)].get();
     if (!foot) return;
     const engine::Vec3 f = foot->transform().position();
-    gameObject().world().Spawn(FX_FootSteps.name, {f.x, 0.25f, f.z}, engine::Quat{});
+    engine::GameObject* print = gameObject().world().Spawn(FX_FootSteps.name, {f.x, 0.25f, f.z}, engine::Quat{});
+    // The print lies along the way the player faces (the emitter's rotation is degrees).
+    if (auto* ps = print ? print->GetComponent<engine::ParticleSystem>() : nullptr) {
+        const float yaw = transform().localEulerAngles().y;
+        ps->startRotation = {yaw, yaw};
+    }
 }
 
 void Character::PlayOneShot(const engine::ClipRef& clip) {

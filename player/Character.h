@@ -32,6 +32,7 @@ public:
     static constexpr float kSeatSpeed = 8;       ///< m/s to the seat
     static constexpr float kWastedDelay = 0.5f;  ///< s from a baton catch to the electrocution
     static constexpr float kProtection = 2;      ///< s hidden after a revive
+    static constexpr float kProbeLift = 0.05f;   ///< m above his position the ground probe starts
     static constexpr float kBallDragCaught = 5, kBallDragFree = 0.05f;  ///< 1/s
 
     engine::ObjectRef Connect;                  ///< rope attachment point

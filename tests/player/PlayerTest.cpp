@@ -3,6 +3,7 @@
 // stops while canMove is clear; a coin adds exactly one to "Money"; a capture reaches the
 // level controller once however many catches arrive; freed prisoners start the escape.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/audio/AudioSystem.h"
@@ -51,8 +52,12 @@ public:
                   {{"type", "SphereCollider"}, {"radius", 0.3}, {"center", V(0, 0.5f, 0)}},
                   {{"type", "AudioSource"}},
                   {{"type", "PlayerController"}, {"moveSpeed", 600}},
-                  {{"type", "Character"}, {"ClipMoney", "coin_pickup"}, {"ClipWalking", "footstep"}, {"Connect", "Player/Rope Point"}}}},
-                {"children", {{{"name", "Rope Point"}, {"position", V(0, 0.5f, 0)}}}}};
+                  {{"type", "Character"}, {"ClipMoney", "coin_pickup"}, {"ClipWalking", "footstep"}, {"Connect", "Player/Rope Point"},
+                   {"Foot", {"Player/Foot L", "Player/Foot R"}}}}},
+                {"children",
+                 {{{"name", "Rope Point"}, {"position", V(0, 0.5f, 0)}},
+                  {{"name", "Foot L"}, {"position", V(-0.1f, 0, 0)}},
+                  {{"name", "Foot R"}, {"position", V(0.1f, 0, 0)}}}}};
     }
     void Key(const char* k, bool down) { world->Get<engine::EventPump>()->Inject(engine::KeyEvent{down, k, false}); }
     /// The clips heard since the last call, oldest first.
@@ -143,6 +148,29 @@ TEST_P(PlayerSteps, RunningAtSpeedPlaysStepSoundsWalkingSlowlyDoesNot) {
     Step(30);
     std::vector<std::string> heard = Heard();
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "footstep") > 0, c.steps);
+}
+
+TEST_F(PlayerMoves, FootprintsOnlyOnStepGroundAtRunningSpeedAlternatingFeetAtMostOnePerInterval) {
+    Template("Print", {{"name", "Print"}, {"tag", "Effect"}});
+    OpenLevel(true);
+    Step(1);
+    player::Character& h = hero();
+    h.FX_FootSteps = engine::TemplateRef{"Print"};
+    h.Timer = 0.1f;
+    Key("Right", true);
+    Step(25);  // 0.5 s at 12 m/s on untagged ground
+    EXPECT_TRUE(world->FindAllWithTag("Effect").empty());
+    At("Ground")->tag = "Step";
+    Step(26);  // 0.52 s: one print at once, then one each 0.1 s
+    const int prints = int(world->FindAllWithTag("Effect").size());
+    EXPECT_GE(prints, 4);
+    EXPECT_LE(prints, 6);
+    int left = 0;  // facing +x, the feet sit either side of z = 0
+    for (engine::GameObject* p : world->FindAllWithTag("Effect")) {
+        EXPECT_NEAR(p->transform().position().y, 0.25f, 1e-4f);
+        left += p->transform().position().z > 0;
+    }
+    EXPECT_LE(std::abs(2 * left - prints), 1) << "the feet alternate";
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, PlayerSteps,
