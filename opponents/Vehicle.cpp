@@ -29,6 +29,11 @@ engine::Transform* Vehicle::TakeSeat() {
     return nullptr;
 }
 
+engine::ObjectRef Vehicle::TakeSeatObject() {
+    engine::Transform* seat = TakeSeat();
+    return seat ? engine::ObjectRef(&seat->gameObject()) : engine::ObjectRef();
+}
+
 void Vehicle::GoEscape() {
     ++LengthOfPrisonnier;
     // Every prisoner of the level plus the player, who was tagged "Character" at start-up.
@@ -79,7 +84,8 @@ void Vehicle::Describe(engine::TypeInfo<Vehicle>& t) {
         .Field("ClipCar", &Vehicle::ClipCar)
         .Field("ClipHappyPrisonnier", &Vehicle::ClipHappyPrisonnier)
         .Field("MG", &Vehicle::MG)
-        .Op("GoEscape", &Vehicle::GoEscape);
+        .Op("GoEscape", &Vehicle::GoEscape)
+        .Op("TakeSeat", &Vehicle::TakeSeatObject);
 }
 
 }  // namespace opponents

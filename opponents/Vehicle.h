@@ -39,6 +39,8 @@ public:
     void GoEscape();
     /// The first free seat in hand-out order, now taken; null when every seat is taken.
     engine::Transform* TakeSeat();
+    /// The same for callers that reach the vehicle by name: the seat's object, or none.
+    engine::ObjectRef TakeSeatObject();
 
     static void Describe(engine::TypeInfo<Vehicle>& t);
 

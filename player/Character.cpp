@@ -309,8 +309,15 @@ void Character::Boarding() {
         const engine::Vec3 to = stairs->transform().position();
         transform().SetPosition(engine::MoveTowards(here, to, kClimbSpeed * dt));
         if (engine::Distance(transform().position(), to) > 0.1f) return;
-        // Taking a seat reads and empties the vehicle's seat list, which the vehicle's
-        // component brings; until then the player waits at the top of the stairs.
+        // The vehicle hands out its seats; with none left the player waits at the top.
+        engine::Value seat;
+        if (!CallOp(vehicle, "TakeSeat", {}, &seat)) return;
+        engine::GameObject* s = engine::ResolveObject(seat.ref);
+        ClimbStairs = false;
+        if (!s) return;
+        PointSetting = s->transform().position();
+        AnglePointSitting = s->transform().eulerAngles();
+        GoToSitting = true;
     } else if (GoToSitting) {
         transform().SetPosition(engine::MoveTowards(here, PointSetting, kSeatSpeed * dt));
         if (engine::Distance(transform().position(), PointSetting) > 0.025f) return;

@@ -27,7 +27,7 @@ engine::Component* FindAnyByClass(std::string_view className) {
     return found;
 }
 
-bool CallOp(engine::Component* c, std::string_view op, const std::vector<engine::Value>& args) {
+bool CallOp(engine::Component* c, std::string_view op, const std::vector<engine::Value>& args, engine::Value* result) {
     if (!c) return false;
     const engine::OpDesc* d = c->type().FindOp(op);
     if (!d || d->params.size() != args.size()) return false;
@@ -45,7 +45,8 @@ bool CallOp(engine::Component* c, std::string_view op, const std::vector<engine:
         }
         if (!engine::Coerce(want, arg, coerced[i], error)) return false;
     }
-    d->invoke(*c, coerced);
+    engine::Value out = d->invoke(*c, coerced);
+    if (result) *result = std::move(out);
     return true;
 }
 

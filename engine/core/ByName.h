@@ -19,11 +19,12 @@ engine::Component* FindByClass(const engine::GameObject* o, std::string_view cla
 /// visiting order (inactive objects included: singletons may sit on inactive roots).
 engine::Component* FindAnyByClass(std::string_view className);
 
-/// Calls `op` on `c`. An object argument given for a component parameter is turned into
+/// Calls `op` on `c`; its return value goes to `result` when given. An object argument given for a component parameter is turned into
 /// that object's component of the parameter's class (a Transform parameter gets the
 /// object's transform). False, nothing called, when `c` is null, has no such operation, or
 /// the arguments do not fit.
-bool CallOp(engine::Component* c, std::string_view op, const std::vector<engine::Value>& args = {});
+bool CallOp(engine::Component* c, std::string_view op, const std::vector<engine::Value>& args = {},
+            engine::Value* result = nullptr);
 
 /// Writes a field; false when `c` is null, the field is missing or read-only, or the value does not fit.
 bool SetField(engine::Component* c, std::string_view field, const engine::Value& v);
