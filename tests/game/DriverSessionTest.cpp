@@ -66,7 +66,7 @@ protected:
         for (std::string line; std::getline(in, line);) {
             json j = json::parse(line, nullptr, false);
             EXPECT_FALSE(j.is_discarded()) << "not JSON: " << line;
-            if (!j.is_discarded()) out.push_back(Brief(j));
+            if (!j.is_discarded()) out.push_back(BriefEvent(j));
         }
         return out;
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/game/EventLines.h"
 #include "app/GameHost.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
@@ -37,20 +38,6 @@
 #include "services/TimerAds.h"
 
 namespace test {
-
-/// One event as a short line: "Clicked:Restart", "Rewarded:Revive:Suggested:3=..." for design
-/// events, "start Level3" for progressions, "app LevelStart {"LevelID":3}" for app events.
-inline std::string BriefEvent(const nlohmann::json& e) {
-    if (e.value("service", "") == "social") {
-        std::string s = "app " + e.at("name").get<std::string>();
-        if (!e.at("params").empty()) s += " " + e.at("params").dump();
-        return s;
-    }
-    if (e.value("kind", "") == "progression") return e.at("status").get<std::string>() + " " + e.at("name").get<std::string>();
-    std::string s = e.at("name").get<std::string>();
-    if (e.contains("value")) s += "=" + e.at("value").dump();
-    return s;
-}
 
 class LevelFixture : public ::testing::Test {
 public:

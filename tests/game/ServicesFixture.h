@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/game/EventLines.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/PreferencesStore.h"
 #include "platform/ads/AdsSimulator.h"
@@ -29,20 +30,6 @@ namespace test {
 
 /// The three long-lived objects every scene carries, placed from their templates.
 inline const char* kSingletons = R"({"template": "TimerAds"}, {"template": "GAEvent"}, {"template": "FacebookEvent"})";
-
-/// One event as a short line: "Rewarded:Revive:Taken:12" or "Session:3:Started=60" for
-/// design events, "app RewardedTaken {"RewardedName":"Revive"}" for app events.
-inline std::string Brief(const nlohmann::json& e) {
-    if (e.value("service", "") == "social") {
-        std::string s = "app " + e.at("name").get<std::string>();
-        if (!e.at("params").empty()) s += " " + e.at("params").dump();
-        return s;
-    }
-    if (e.value("kind", "") == "progression") return e.at("status").get<std::string>() + " " + e.at("name").get<std::string>();
-    std::string s = e.at("name").get<std::string>();
-    if (e.contains("value")) s += "=" + e.at("value").dump();
-    return s;
-}
 
 class ServicesFixture : public WorldFixture {
 public:
@@ -94,7 +81,7 @@ public:
     /// Every event since the last call, as Brief lines.
     std::vector<std::string> Events() {
         std::vector<std::string> out;
-        for (const auto& e : recorder.Drain()) out.push_back(Brief(e));
+        for (const auto& e : recorder.Drain()) out.push_back(BriefEvent(e));
         return out;
     }
     TimerAds& Ads() { return *TimerAds::Instance; }

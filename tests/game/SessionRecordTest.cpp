@@ -66,7 +66,7 @@ TEST_F(SessionRecordTest, AQuitJustBeforeAMonthEndAndTheNextLaunchReadBackFromTh
     Lines brief;
     for (const auto& j : lines) {
         EXPECT_TRUE(j.contains("time") && j["time"].is_string()) << j.dump();
-        brief.push_back(Brief(j));
+        brief.push_back(BriefEvent(j));
     }
     const std::string firstLaunch = "Session:1:Started=" + std::to_string(GAEvent::MinutesSinceQuit(0, 0, 0, 0, 0, {2026, 1, 31, 23, 58, 0}));
     EXPECT_EQ(brief, (Lines{firstLaunch, "Session:1Played=13", "Session:2:Started=1"}));

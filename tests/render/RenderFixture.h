@@ -3,6 +3,8 @@
 // context costs tens of milliseconds, and tests must stay fast on a two-core machine.
 #include <gtest/gtest.h>
 
+#include "tests/render/PixelStats.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,13 +37,5 @@ private:
     static std::string& skipReason();
 };
 
-/// sRGB byte of a linear channel value, as the final pass encodes it.
-int SrgbByte(float linear);
-
-/// Mean and standard deviation of the luminance of a rectangle of pixels.
-struct LumaStats {
-    double mean = 0, stddev = 0;
-};
-LumaStats Luma(const Image& img, int x0, int y0, int x1, int y1);
 
 }  // namespace engine::test

@@ -4,6 +4,8 @@
 // screen is shared by every test of the binary (opening a GL context costs tens of ms).
 #include <gtest/gtest.h>
 
+#include "tests/render/PixelStats.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -52,12 +54,5 @@ protected:
     static const std::string& glError();  ///< why there is no GL context, or empty
 };
 
-/// sRGB byte of a linear channel value, as the final pass encodes it.
-int SrgbByte(float linear);
-/// Mean and standard deviation of the luminance of a rectangle of pixels.
-struct LumaStats {
-    double mean = 0, stddev = 0;
-};
-LumaStats Luma(const Image& img, int x0, int y0, int x1, int y1);
 
 }  // namespace engine::test
