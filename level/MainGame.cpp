@@ -79,9 +79,9 @@ void MainGame::SetUp() {
         ChooseLayout();
         SpawnBosses();
     }
-    // The loadout (outfit, car, ball rig and power-up flags) is built here, after the layout
-    // and the bosses, once the outfit and weapon templates exist; until then `Character`
-    // stays the player object the scene holds.
+    // After the layout and the bosses, before any object starts: everything that starts
+    // finds the player, the ball and the vehicle by tag.
+    BuildLoadout();
 }
 
 void MainGame::ChooseLayout() {

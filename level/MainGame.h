@@ -168,6 +168,24 @@ public:
     /// Clears the seven power-up keys (an equipment cycle ends).
     void DeleteKeyEquipment();
 
+    // ---- the loadout, built by SetUp (level/MainGameLoadout.cpp) ----
+    /// Outfit, vehicle, then the first weapon power whose key is 1 ("两个球", "长绳子",
+    /// "龙卷风", "独眼巨人"; else the chain), then the first extra power ("加速", "藏起来",
+    /// "暗器"; else none).
+    void BuildLoadout();
+    void ManageCharacters();
+    void ManageCars();
+    void ManageTwoBalls();
+    void ManageLongRope();
+    void ManageTornado();
+    void ManageCyclops();
+    void ManageNormalChain();
+    void ManageSpeedUP();
+    void ManageHideUP();
+    void ManageModeShuriken();
+    /// moveSpeed given by the speed-up, long-rope and tornado powers (600 → 12 m/s at full stick).
+    static constexpr float kPowerMoveSpeed = 600;
+
     /// The level's boss kind: PoliceTypes at "LengthDataPolice" (Nothing past the table).
     Type LevelType() const;
 
