@@ -1,6 +1,7 @@
 #include "player/PlayerComponents.h"
 
 #include "engine/core/TypeInfo.h"
+#include "player/Barrel.h"
 #include "player/Bomb.h"
 #include "player/BrickRecipe.h"
 #include "player/Bricks.h"
@@ -10,6 +11,8 @@
 #include "player/PlayerController.h"
 #include "player/Rope.h"
 #include "player/RopeLinks.h"
+#include "player/TNT.h"
+#include "player/TNTDebris.h"
 
 namespace player {
 
@@ -23,6 +26,9 @@ void RegisterPlayerComponents() {
     engine::Types().Register<EffectLifetime>("EffectLifetime");
     engine::Types().Register<PlayerController>("PlayerController");
     engine::Types().Register<Character>("Character");
+    engine::Types().Register<Barrel>("Barrel");
+    engine::Types().Register<TNT>("TNT");
+    engine::Types().Register<TNTDebris>("TNTDebris");
 }
 
 }  // namespace player
