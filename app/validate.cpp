@@ -1,10 +1,14 @@
 // chainbreak-validate CONTENT_DIR: checks every scene and template the way the game loads
-// them and reports each problem as "file: object path: field: what is wrong".
+// them, then the game's own content rules (app/validate/), and reports each problem as
+// "file: object path: field: what is wrong". Exit status 0: sound; 1: problems; 2: usage.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "app/GameHost.h"
+#include "app/validate/ContentRules.h"
 #include "engine/audio/ClipBank.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
@@ -37,19 +41,41 @@ int main(int argc, char** argv) {
         auto ur = engine::ui::CheckUiContent(dir);
         all.errors.insert(all.errors.end(), ur.errors.begin(), ur.errors.end());
         all.errors.insert(all.errors.end(), tr.errors.begin(), tr.errors.end());
+        // The game's rules: the build list, texts drawn by code, and each template as it is made.
+        const auto index = app::validate::ContentIndex::Scan(dir);
+        app::validate::CheckBuildList(project, all);
+        app::validate::CheckCodeTexts(dir, all);
+        std::set<std::string> seenTags, seenRefs;
+        for (const std::string& name : world.templates().Names()) {
+            engine::LoadResult ignored;  // reported by LoadAll above
+            if (engine::GameObject* proto = world.templates().Get(name, ignored)) {
+                app::validate::CheckTaggedObjects(world, index.TemplateFile(name), *proto, seenTags, all);
+                app::validate::CheckAssetReferences(world, index.TemplateFile(name), *proto, index, seenRefs, all);
+            }
+        }
         // Every scene file, in the build list or not, and every build-list entry has a file.
         std::error_code ec;
         for (const auto& name : project.scenes)
             if (!fs::exists(project.ScenePath(name), ec))
                 all.errors.push_back({"project.json", "-", "scenes", "no file scenes/" + name + ".json for scene \"" + name + "\""});
-        for (auto it = fs::directory_iterator(dir / "scenes", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            if (it->path().extension() != ".json") continue;
+        std::vector<fs::path> sceneFiles;  // in name order, so reports read the same on every machine
+        for (auto it = fs::directory_iterator(dir / "scenes", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            if (it->path().extension() == ".json") sceneFiles.push_back(it->path());
+        std::sort(sceneFiles.begin(), sceneFiles.end());
+        for (const fs::path& file : sceneFiles) {
             ++scenes;
-            std::string label = "scenes/" + it->path().filename().string();
+            std::string label = "scenes/" + file.filename().string();
             nlohmann::json doc;
-            auto r = engine::ReadJsonFile(it->path(), label, doc);
+            auto r = engine::ReadJsonFile(file, label, doc);
             std::vector<engine::GameObject*> roots;
             if (r.ok()) r = engine::BuildScene(world, label, doc, roots);
+            if (r.ok()) {
+                app::validate::CheckLevelScene(world, label, roots, index, r);
+                for (engine::GameObject* o : roots) {
+                    app::validate::CheckTaggedObjects(world, label, *o, seenTags, r);
+                    app::validate::CheckAssetReferences(world, label, *o, index, seenRefs, r);
+                }
+            }
             for (engine::GameObject* o : roots) world.DestroyNow(*o);
             all.errors.insert(all.errors.end(), r.errors.begin(), r.errors.end());
         }
