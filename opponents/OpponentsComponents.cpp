@@ -9,6 +9,7 @@
 #include "opponents/PrisonAccessories.h"
 #include "opponents/Prisonnier.h"
 #include "opponents/Vehicle.h"
+#include "opponents/WayPoint.h"
 
 namespace opponents {
 
@@ -20,6 +21,7 @@ void RegisterOpponentsComponents() {
     engine::Types().Register<Vehicle>("Vehicle");
     engine::Types().Register<Door>("Door");
     engine::Types().Register<Police>("Police");
+    engine::Types().Register<WayPoint>("WayPoint");
 }
 
 }  // namespace opponents
