@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/render/ParticleEmitter.h"
+#include "engine/render/ShadowBox.h"
 #include "engine/render/gl/GlProgram.h"
 #include "engine/render/gl/ShaderSources.h"
 
@@ -41,6 +42,7 @@ struct MeshSlot {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
     float radius = 0;
+    Vec3 lo, hi;  // local bounding box
     std::size_t bytes = 0;
     std::uint32_t generation = 1;
     bool alive = false;
@@ -203,6 +205,7 @@ struct Renderer::Impl {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
     std::vector<Instance> instances;
     std::vector<Batch> opaque, blended, casters;
+    std::vector<std::pair<std::uint32_t, float>> candidates;  // possible casters: item, radius
     std::vector<ParticleQuad> quads;
     std::vector<ParticleInstance> particleData;
     std::vector<std::pair<float, std::uint32_t>> particleOrder;
@@ -474,10 +477,13 @@ MeshId Renderer::CreateMesh(const MeshData& mesh, std::string* error) {
     std::vector<float> v;
     v.reserve(mesh.positions.size() * kVertexFloats);
     float radius = 0;
+    Vec3 lo = mesh.positions[0], hi = mesh.positions[0];
     for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
         Vec3 p = mesh.positions[i], n = mesh.normals[i].normalized(), w = welded[i];
         v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, w.x, w.y, w.z});
         radius = std::max(radius, p.length());
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
 
     std::uint32_t slotIndex;
@@ -514,6 +520,8 @@ MeshId Renderer::CreateMesh(const MeshData& mesh, std::string* error) {
     glBindVertexArray(0);
     s.indexCount = static_cast<GLsizei>(mesh.indices.size());
     s.radius = radius;
+    s.lo = lo;
+    s.hi = hi;
     s.bytes = v.size() * sizeof(float) + mesh.indices.size() * sizeof(std::uint32_t);
     s.alive = true;
     impl_->stats.meshBytes += s.bytes;
@@ -573,8 +581,6 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     Plane viewPlanes[6];
     FrustumPlanes(viewProj, viewPlanes);
 
-    // --- Shadow volume: a light-space box around the near part of the view, its centre
-    // snapped to whole texels so that the shadows do not crawl as the camera moves.
     const DirectionalLight& sun = f.sun;
     Vec3 lightDir = sun.direction.normalized();
     if (lightDir.lengthSquared() < 0.5f) lightDir = {0, -1, 0};
@@ -583,28 +589,6 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     Plane lightPlanes[6];
     float shadowTexelUv = 1.0f / static_cast<float>(m.options.shadowMapSize);
     float shadowTexelWorld = 0;
-    if (shadows) {
-        float d = std::clamp(sun.shadowDistance, cam.nearClip + 0.1f, cam.farClip);
-        float th = std::tan(cam.fieldOfView * kDegToRad * 0.5f);
-        // Bounding sphere of the view slice [near, d]: centre on the axis, through the far corners.
-        float farHalfH = d * th, farHalfW = farHalfH * aspect;
-        float k = farHalfH * farHalfH + farHalfW * farHalfW;
-        float centreZ = std::min(d, (d * d + k) / (2 * d));
-        float radius = std::sqrt((d - centreZ) * (d - centreZ) + k);
-        radius = std::ceil(radius * 2) * 0.5f;  // steps of 0.5 m keep texel size stable
-        Vec3 centre = cam.position + cam.Forward() * centreZ;
-        Quat lightRot = Quat::LookRotation(lightDir, std::fabs(lightDir.y) > 0.99f ? Vec3::forward() : Vec3::up());
-        shadowTexelWorld = 2 * radius / static_cast<float>(m.options.shadowMapSize);
-        Vec3 lc = lightRot.conjugate() * centre;
-        lc.x = std::floor(lc.x / shadowTexelWorld) * shadowTexelWorld;
-        lc.y = std::floor(lc.y / shadowTexelWorld) * shadowTexelWorld;
-        centre = lightRot * lc;
-        const float behind = 80;  // metres toward the light: casters outside the view still cast
-        Mat4 lightView = Mat4::View(centre - lightDir * (radius + behind), lightRot);
-        Mat4 lightProj = Mat4::Orthographic(-radius, radius, -radius, radius, 0, 2 * radius + behind);
-        lightViewProj = lightProj * lightView;
-        FrustumPlanes(lightViewProj, lightPlanes);
-    }
 
     // --- Sort the items into batches: opaque by (outlined, shading, mesh), blended back to
     // front, shadow casters by mesh. Keys carry the item index; instances are then written
@@ -617,6 +601,10 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     std::vector<std::uint32_t> casterItems;
     const Vec3 fwd = cam.Forward();
     std::vector<std::pair<float, std::uint32_t>> blendOrder;
+    // Visible items that take shadows bound the shadow box; possible casters are sorted out
+    // once it is known.
+    WorldBounds receivers;
+    m.candidates.clear();
     for (std::uint32_t i = 0; i < f.items.size(); ++i) {
         const DrawItem& it = f.items[i];
         const MeshSlot* slot = m.Slot(it.mesh);
@@ -626,10 +614,11 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
         }
         Vec3 c = Translation(it.model);
         float r = slot->radius * MaxScale(it.model);
-        if (shadows && it.material.castShadows && it.color.a >= 0.5f && SphereVisible(lightPlanes, c, r))
-            casterItems.push_back(i);
+        if (shadows && it.material.castShadows && it.color.a >= 0.5f) m.candidates.push_back({i, r});
         if (!SphereVisible(viewPlanes, c, r)) continue;
         ++st.itemsDrawn;
+        if (shadows && it.material.receiveShadows && it.material.shading == Shading::Lit)
+            AddTransformedBox(receivers, it.model, slot->lo, slot->hi);
         if (it.color.a < 1.0f) {
             blendOrder.push_back({Dot(c - cam.position, fwd), i});
             continue;
@@ -643,6 +632,16 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
                             (static_cast<std::uint64_t>((it.mesh.index - 1) & 0x3FFFFFFFu) << 32) |
                             DepthKey(Dot(c - cam.position, fwd) + r);
         m.keys.push_back({key, i});
+    }
+    if (shadows) {
+        // The shadow box: what the camera sees of the receivers, seen from the sun.
+        ShadowBox box = FitShadowBox(cam, aspect, sun.shadowDistance, lightDir, receivers,
+                                     m.options.shadowMapSize);
+        lightViewProj = box.viewProj;
+        shadowTexelWorld = box.texelWorld;
+        FrustumPlanes(lightViewProj, lightPlanes);
+        for (auto [i, r] : m.candidates)
+            if (SphereVisible(lightPlanes, Translation(f.items[i].model), r)) casterItems.push_back(i);
     }
     std::sort(m.keys.begin(), m.keys.end());
     std::sort(blendOrder.begin(), blendOrder.end(),
