@@ -1,0 +1,183 @@
+// The pilot's decisions from hand-made snapshots: what it does before play, during the
+// escape and after the end, which target it takes, and that its stick never drives the
+// player into an officer's reach, into a solid or out of the play area.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bot/Pilot.h"
+
+namespace test {
+namespace {
+
+using bot::Rect;
+using bot::Snapshot;
+using bot::Steering;
+using bot::Vec2;
+
+/// A level in play: player at the spawn, ball behind him, one closed prison up the screen
+/// with a breakable wall on each side and bars in front.
+Snapshot InPlay() {
+    Snapshot s;
+    s.time = 1;
+    s.started = true;
+    s.player = {0, -2};
+    s.hasBall = true;
+    s.ball = {0, -4.6f};
+    bot::Prison p;
+    p.path = "#prison";
+    p.centre = {0, 10};
+    const Rect left{{-1.6f, 10}, {0, -1}, {1, 0.15f}}, right{{1.6f, 10}, {0, -1}, {1, 0.15f}}, back{{0, 11.15f}, {1, 0}, {1, 0.15f}};
+    const Rect bars{{0, 8.8f}, {1, 0}, {1.5f, 0.1f}};
+    p.walls = {{"#left", left}, {"#right", right}, {"#back", back}};
+    p.solids = {left, right, back, bars};
+    s.prisons.push_back(p);
+    return s;
+}
+
+bot::Officer OfficerAt(Vec2 at, bool chasing = false, bool down = false) {
+    bot::Officer o;
+    o.path = "#officer";
+    o.position = at;
+    o.chasing = chasing;
+    o.down = down;
+    return o;
+}
+
+struct KindCase {
+    const char* name;
+    Snapshot snapshot;
+    Steering::Kind expected;
+};
+
+class PilotKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(PilotKinds, AnswerTheStateOfTheLevel) {
+    bot::Pilot pilot;
+    EXPECT_EQ(int(pilot.Decide(GetParam().snapshot).kind), int(GetParam().expected)) << pilot.intent();
+}
+
+Snapshot With(Snapshot s, void (*edit)(Snapshot&)) {
+    edit(s);
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PilotKinds,
+    ::testing::Values(
+        KindCase{"TheTutorialWaitsForATap", With(InPlay(), [](Snapshot& s) { s.started = false; s.tapToStart = true; }),
+                 Steering::Kind::Tap},
+        KindCase{"AWorldLevelStartsOnTheStick", With(InPlay(), [](Snapshot& s) { s.started = false; }), Steering::Kind::Stick},
+        KindCase{"ThePlayerRunsToTheVehicleByHimself", With(InPlay(), [](Snapshot& s) { s.escaping = true; }),
+                 Steering::Kind::Release},
+        KindCase{"AWonLevelLetsTheStickGo", With(InPlay(), [](Snapshot& s) { s.won = true; }), Steering::Kind::Release},
+        KindCase{"ALostLevelLetsTheStickGo", With(InPlay(), [](Snapshot& s) { s.lost = true; }), Steering::Kind::Release},
+        KindCase{"NothingLeftToBreakOrKnockDown",
+                 With(InPlay(), [](Snapshot& s) { s.prisons[0].open = true; s.officers = {OfficerAt({3, 3}, false, true)}; }),
+                 Steering::Kind::Release},
+        KindCase{"AClosedPrisonIsWorkedOn", InPlay(), Steering::Kind::Stick}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PilotTargets, AStandingOfficerComesBeforeThePrisonAndADownedOneIsLeftAlone) {
+    bot::Pilot pilot;
+    Snapshot s = InPlay();
+    s.officers = {OfficerAt({4, 2})};
+    pilot.Decide(s);
+    EXPECT_NE(pilot.intent().find("strike officer"), std::string::npos) << pilot.intent();
+    s.officers[0].down = true;
+    pilot.Decide(s);
+    EXPECT_NE(pilot.intent().find("strike prison"), std::string::npos) << pilot.intent();
+}
+
+TEST(PilotTargets, TheNearestClosedPrisonIsTakenAndAnOpenOneIsNot) {
+    bot::Pilot pilot;
+    Snapshot s = InPlay();
+    bot::Prison near = s.prisons[0];
+    near.path = "#near";
+    near.centre = {0, 4};
+    near.open = true;
+    s.prisons.push_back(near);
+    pilot.Decide(s);
+    EXPECT_NE(pilot.intent().find("#prison"), std::string::npos) << pilot.intent();
+    s.prisons[1].open = false;
+    pilot.Decide(s);
+    EXPECT_NE(pilot.intent().find("#near"), std::string::npos) << pilot.intent();
+}
+
+// ---- the stick keeps the player safe ----------------------------------------------------------
+
+struct SafetyCase {
+    const char* name;
+    Vec2 player;
+    Vec2 ball;
+    Vec2 officer;
+    bool chasing;
+};
+
+class PilotSafety : public ::testing::TestWithParam<SafetyCase> {};
+
+TEST_P(PilotSafety, TheStickNeverLeadsIntoAnOfficersReach) {
+    const SafetyCase& c = GetParam();
+    Snapshot s = InPlay();
+    s.player = c.player;
+    s.ball = c.ball;
+    s.officers = {OfficerAt(c.officer, c.chasing)};
+    bot::Pilot pilot;
+    const Steering st = pilot.Decide(s);
+    ASSERT_EQ(int(st.kind), int(Steering::Kind::Stick));
+    // Full stick is 8 m/s: the next half second along the stick stays outside 1.5 m.
+    for (float t = 0; t <= 4.0f; t += 0.25f)
+        EXPECT_GT(bot::Distance(c.player + bot::Normalized(st.stick) * t, c.officer), 1.5f)
+            << pilot.intent() << " stick (" << st.stick.x << ", " << st.stick.y << ") at " << t << " m";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PilotSafety,
+                         ::testing::Values(SafetyCase{"OfficerStraightAhead", {0, -2}, {0, -4.6f}, {0, 3}, false},
+                                           SafetyCase{"ChasingOfficerStraightAhead", {0, -2}, {0, -4.6f}, {0, 2}, true},
+                                           SafetyCase{"BallBesideOfficerAhead", {0, 0}, {-2.5f, 0.5f}, {0.3f, 3}, true},
+                                           SafetyCase{"OfficerJustOutOfReach", {0, 0}, {0, -2.6f}, {0, 2.2f}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PilotSafety, TheStickNeverPushesIntoAPrisonWallThePlayerTouches) {
+    Snapshot s = InPlay();
+    // Against the left wall's outer face, the ball beyond the far end.
+    s.player = {-2.1f, 10};
+    s.ball = {-2.2f, 12.8f};
+    bot::Pilot pilot;
+    for (int i = 0; i < 40; ++i) {
+        s.time = 1 + i * 0.05;
+        const Steering st = pilot.Decide(s);
+        ASSERT_EQ(int(st.kind), int(Steering::Kind::Stick));
+        EXPECT_GE(st.stick.x, -1e-3f) << "into the wall at " << s.time << ": " << pilot.intent();
+    }
+}
+
+TEST(PilotSafety, TheStickNeverPushesOutOfThePlayArea) {
+    Snapshot s = InPlay();
+    s.prisons[0].centre = {20, 10};  // far to the right, beyond the edge
+    for (auto& w : s.prisons[0].walls) w.rect.centre = w.rect.centre + Vec2{20, 0};
+    for (auto& r : s.prisons[0].solids) r.centre = r.centre + Vec2{20, 0};
+    s.player = {7.0f, 10};
+    s.ball = {4.4f, 10};
+    bot::Pilot pilot;
+    const Steering st = pilot.Decide(s);
+    ASSERT_EQ(int(st.kind), int(Steering::Kind::Stick));
+    EXPECT_LE(st.stick.x, 1e-3f) << pilot.intent();
+}
+
+TEST(PilotUnstick, APlayerWhoDoesNotMoveWhileTheStickIsHeldStepsAside) {
+    Snapshot s = InPlay();
+    bot::Pilot pilot;
+    const Steering first = pilot.Decide(s);
+    Steering later;
+    for (int i = 1; i <= 30; ++i) {
+        s.time = 1 + i * 0.05;
+        later = pilot.Decide(s);
+    }
+    EXPECT_NE(pilot.intent().find("detour"), std::string::npos) << pilot.intent();
+    EXPECT_LT(bot::Dot(bot::Normalized(first.stick), bot::Normalized(later.stick)), 0.5f);
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,105 @@
+// The pilot wins real levels through the in-process driver, with nothing but the stick (and
+// the tutorial's starting tap): no `call` or `set` of game state is ever sent. Each case
+// loads its level as the game would (the preferences pick the scene's layout), lets the
+// pilot play within a game-time budget, and checks the level controller's victory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/CommandLine.h"
+#include "app/GameHost.h"
+#include "app/driver/Driver.h"
+#include "bot/Channel.h"
+#include "bot/PlayLevel.h"
+#include "level/MainGame.h"
+
+namespace test {
+namespace {
+
+using nlohmann::json;
+
+struct LevelCase {
+    const char* name;
+    const char* scene;
+    int layout;  ///< the "Level" key, 0..5; −1 for the tutorial, which has no layout choice
+    double budget;  ///< game seconds
+};
+
+std::ostream& operator<<(std::ostream& os, const LevelCase& c) { return os << c.name; }
+
+class PilotWinsLevels : public ::testing::TestWithParam<LevelCase> {
+protected:
+    app::GameHost host;
+    std::unique_ptr<app::Driver> driver;
+    std::unique_ptr<bot::InProcessChannel> channel;
+
+    void SetUp() override {
+        level::MainGame::DevShortcuts = false;
+        auto opened = host.Open(app::ResolveContentDir(""), "", true);
+        ASSERT_TRUE(opened.ok) << opened.error;
+        auto launched = host.Launch(0);
+        ASSERT_TRUE(launched.ok()) << launched.Format();
+        driver = std::make_unique<app::Driver>(host, 0);
+        channel = std::make_unique<bot::InProcessChannel>([this](const std::string& line) { return driver->HandleLine(line); });
+    }
+    void TearDown() override {
+        channel.reset();
+        driver.reset();
+        host.Close();
+    }
+    /// A set-up command the test itself sends (the pilot never sees these).
+    void Cmd(json cmd) {
+        json reply = driver->HandleLine(cmd.dump());
+        ASSERT_TRUE(reply.value("ok", false)) << cmd.dump() << " -> " << reply.dump();
+    }
+    void SetKey(const char* key, int v) { Cmd({{"cmd", "prefs.set"}, {"key", key}, {"int", v}}); }
+};
+
+TEST_P(PilotWinsLevels, WithTheStickAlone) {
+    const LevelCase& c = GetParam();
+    if (c.layout >= 0) {
+        // A player who has won the tutorial and the levels before this one.
+        SetKey("FirstLoading", 1);
+        SetKey("World", 1);
+        SetKey("Level", c.layout);
+        SetKey("ProgressLevel", c.layout + 1);
+        SetKey("LengthDataPolice", c.layout);
+    }
+    Cmd({{"cmd", "load"}, {"scene", c.scene}});
+
+    bot::PlayOptions options;
+    options.maxGameSeconds = c.budget;
+    std::string trace;
+    options.log = [&](const std::string& line) { trace += line + "\n"; };
+    options.logEveryDecision = std::getenv("CHAINBREAK_BOT_TRACE") && std::string(std::getenv("CHAINBREAK_BOT_TRACE")) == "all";
+    const auto wallStart = std::chrono::steady_clock::now();
+    const bot::PlayResult r = bot::PlayLevel(*channel, options);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (std::getenv("CHAINBREAK_BOT_TRACE")) std::cout << trace;
+
+    EXPECT_TRUE(r.won) << c.name << ": " << (r.lost ? "caught" : "out of time") << " after " << r.gameSeconds
+                       << " s of game time, last: " << r.last << "\n" << trace;
+    json win = driver->HandleLine(json({{"cmd", "get"}, {"path", "MainGame"}, {"component", "MainGame"}, {"field", "Win"}}).dump());
+    EXPECT_EQ(win.value("value", false), r.won) << "the controller's own flag agrees";
+    EXPECT_EQ(channel->sent("call"), 0);
+    EXPECT_EQ(channel->sent("set"), 0);
+    EXPECT_GT(channel->sent("joystick"), 0);
+    EXPECT_TRUE(channel->failures().empty()) << channel->failures().front();
+    RecordProperty("game_seconds", std::to_string(r.gameSeconds));
+    RecordProperty("wall_seconds", std::to_string(wall));
+    std::cout << c.name << ": " << (r.won ? "won" : "not won") << " in " << r.gameSeconds << " s of game time, " << wall
+              << " s wall, " << r.decisions << " decisions\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PilotWinsLevels,
+                         ::testing::Values(LevelCase{"Tutorial", "Tutorial", -1, 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace test
