@@ -33,7 +33,11 @@ void Door::OpenDoor() {
     if (Open) return;
     Open = true;
     if (AS) AS->PlayOneShot(ClipDoor);
-    if (auto* anim = GetComponent<engine::Animator>()) anim->SetEnabled(true);
+    // The opening plays on the door's own animator or, when the leaf swings on a hinge
+    // child, on the hinge's (an animator moves only its own object).
+    engine::Animator* anim = GetComponent<engine::Animator>();
+    if (!anim) anim = gameObject().GetComponentInChildren<engine::Animator>(true);
+    if (anim) anim->SetEnabled(true);
     // The blocking box goes; a trigger box is the volume that opened the door and stays harmless.
     engine::BoxCollider* block = nullptr;
     for (auto* box : gameObject().GetComponents<engine::BoxCollider>())

@@ -1,5 +1,6 @@
 #include "player/Character.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/core/ByName.h"
@@ -13,6 +14,7 @@
 #include "engine/physics/ParticleRope.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/CharacterLook.h"
 #include "engine/render/ParticleSystem.h"
 #include "level/ProgressKeys.h"
 #include "player/PlayerController.h"
@@ -68,10 +70,11 @@ void Character::Update() {
         if (in && in->pointerDown()) {
             IsDrag = true;
             if (engine::Rigidbody* rb = RB.get()) rb->isKinematic = false;
-            // The disguise (ModePolice) comes off here once its behaviour exists.
+            if (ModePolice) TakeOffDisguise(true);
         } else if (in && in->pointerUp()) {
             IsDrag = false;
             if (engine::Rigidbody* rb = RB.get()) rb->isKinematic = true;
+            if (ModePolice) PutOnDisguise();
             if (ModeTornado) {
                 ActiveTornado = false;
                 Show(FX_Tornado, false);
@@ -85,7 +88,7 @@ void Character::Update() {
                     Show(FX_Tornado, true);
                 }
                 if (engine::GameObject* cloth = ClothCharacter.get())
-                    cloth->transform().Rotate({0, 2000 * engine::Time().deltaTime, 0});
+                    cloth->transform().Rotate({0, kTornadoSpin * engine::Time().deltaTime, 0});
             }
             if (ModeCyclops) {
                 SetAnim("Idle Cyclops", true);
@@ -137,18 +140,44 @@ void Character::PhysicsStep() {
         ActiveFootStep = ground->gameObject->CompareTag("Step");
     }
     if (!GetBool(MG.get(), "StartGame", !MG) || GetBool(MG.get(), "Lose") || Win) return;
-    // The shuriken, tornado and cyclops steps plug in here with their components.
+    if (ModeAttackPolice) ManageAttackPolice(TypeOfAttack);
+    // The tornado and the laser are operations of their own power; until one is registered
+    // the call by name is skipped.
+    if (IsDrag) {
+        if (ModeTornado) CallOp(this, "ManageTornado");
+        else if (ModeCyclops) CallOp(this, "ManageCyclops");
+    }
+}
+
+void Character::ManageAttackPolice(int Type) {
+    // Any other kind throws nothing; without a projectile template nothing can be thrown, and
+    // marking the officer would keep him from ever being targeted once one exists.
+    if ((Type != 0 && Type != 1) || !Ricochet) return;
+    engine::World& w = gameObject().world();
+    const engine::GameObject* hand = Hand.get();
+    const engine::Vec3 from = hand ? hand->transform().position() : transform().position();
+    for (engine::Collider* c : engine::Physics::OverlapSphere(transform().position(), Radius, MaskPolice, false)) {
+        // The officer's colliders sit on children of the object that carries Police.
+        engine::Component* police = nullptr;
+        for (engine::Transform* t = &c->transform(); t && !police; t = t->parent()) police = FindByClass(&t->gameObject(), "Police");
+        if (!police) continue;
+        engine::GameObject& officer = police->gameObject();
+        if (GetBool(police, "Determining") || !GetBool(police, "Chase")) continue;
+        SetTrigger("Throw");
+        PlayOneShot(ClipShuriken);
+        engine::GameObject* shot = w.Spawn(Ricochet.name, from, engine::Quat{});
+        engine::SetField(police, "Determining", engine::Value::Bool(true));
+        engine::Component* projectile = FindByClass(shot, "Ricochet");
+        engine::SetField(projectile, "Target", engine::Value::ComponentRef(officer.transform().handle()));
+        if (Type == 1) engine::SetField(projectile, "Penetrate", engine::Value::Bool(true));
+    }
 }
 
 void Character::OnTriggerEnter(engine::Collider& other) {
     engine::GameObject& o = other.gameObject();
     if (o.destroying()) return;
     if (o.CompareTag("Stairs") && RunningToVehicle) {
-        if (engine::NavMeshAgent* a = NMA.get()) a->SetEnabled(false);
-        ClimbStairs = true;
-        if (engine::GameObject* s = engine::GetObject(FindByClass(Vehicle.get(), "Vehicle"), "PointStairs"))
-            transform().LookAt(Flat(s->transform().position(), transform().position().y));
-        RunningToVehicle = false;
+        ReachStairs();
     } else if (o.CompareTag("Money")) {
         engine::PreferencesStore& p = engine::Prefs();
         p.SetInt(keys::Money, p.GetInt(keys::Money) + 1);
@@ -162,6 +191,8 @@ void Character::OnTriggerEnter(engine::Collider& other) {
 
 void Character::YouLose(bool Matraque, bool Cage) {
     if (Wasted) return;
+    // The disguise falls off; the player stays as hidden as he was.
+    if (ModePolice) TakeOffDisguise(false);
     if (ModeTornado) {
         ActiveTornado = false;
         IsDrag = false;
@@ -191,7 +222,26 @@ void Character::YouLose(bool Matraque, bool Cage) {
 
 void Character::ShowAnimationWasted() {
     SetAnim("Wasted", true);
-    // The body's colour flash needs a material colour the look does not expose yet.
+    if (Color_Electricity.empty()) return;
+    SetBodyColour(Color_Electricity.front());
+    if (flash_.value) StopSequence(flash_);
+    flash_ = StartSequence(AnimationColorElectricity());
+}
+
+engine::Sequence Character::AnimationColorElectricity() {
+    // Key by key in order, each for kFlashStep, ending on the last. Walking by position rather
+    // than by finding the current colour among the keys: a gradient that repeats a colour
+    // (flash, normal, flash, normal) would otherwise jump back and flash for ever.
+    for (std::size_t k = 1; k < Color_Electricity.size(); ++k) {
+        co_await engine::seconds(kFlashStep);
+        SetBodyColour(Color_Electricity[k]);
+    }
+}
+
+void Character::SetBodyColour(engine::Color c) {
+    engine::GameObject* body = Body ? Body.get() : ClothCharacter.get();
+    if (!body) body = &gameObject();
+    if (auto* look = body->GetComponent<engine::CharacterLook>()) look->overlayColor = c;
 }
 
 void Character::Revived() {
@@ -205,7 +255,11 @@ void Character::Revived() {
     SetAnim("Wasted", false);
     SetAnim("Wasted With Trawl", false);
     Show(CageCharacter, false);
+    // A revive during the flash ends it: the body is its own colour again at once.
+    if (flash_.value) StopSequence(flash_);
+    flash_ = {};
     StartSequence(ReInvisibleFromPolice());
+    SetBodyColour(engine::Color{1, 1, 1, 0});
     // Only when a prisoner was freed while he was caught: a level without prisoners (or a
     // revive before any is freed) must not send him to the vehicle.
     if (!Win && LengthOfPrisonnier > 0 && LengthOfPrisonnier >= int(AllPrisonnier.size())) StartEscape();
@@ -227,8 +281,8 @@ void Character::GoToVehicle() {
 
 void Character::SoundEscape() {
     if (ClipEscape.empty()) return;
-    static engine::Random rng(0x5eed);
-    PlayOneShot(ClipEscape[std::size_t(rng.Range(0, int(ClipEscape.size()) - 1))]);
+    // The upper end is excluded: every clip, the last included, can be picked.
+    PlayOneShot(ClipEscape[std::size_t(engine::Rand().Range(0, int(ClipEscape.size())))]);
 }
 
 void Character::StartEscape() {
@@ -256,7 +310,7 @@ void Character::StartEscape() {
     RunningToVehicle = true;
     Collect(AllPolice, w, "Police");
     for (const engine::ObjectRef& o : AllPolice) CallOp(FindByClass(o.get(), "Police"), "FollowVehicles");
-    if (ModePolice) InvisibleFromPolice = false;  // the disguise comes off
+    if (ModePolice) TakeOffDisguise(true);
     engine::PreferencesStore& p = engine::Prefs();
     p.SetInt(keys::LengthMissionPanel01, p.GetInt(keys::LengthMissionPanel01) + LengthOfPrisonnier);
 }
@@ -288,6 +342,14 @@ void Character::UnConnectRope() {
     }
 }
 
+void Character::ReachStairs() {
+    if (engine::NavMeshAgent* a = NMA.get()) a->SetEnabled(false);
+    ClimbStairs = true;
+    if (engine::GameObject* s = engine::GetObject(FindByClass(Vehicle.get(), "Vehicle"), "PointStairs"))
+        transform().LookAt(Flat(s->transform().position(), transform().position().y));
+    RunningToVehicle = false;
+}
+
 void Character::Boarding() {
     engine::Component* vehicle = FindByClass(Vehicle.get(), "Vehicle");
     const engine::Vec3 here = transform().position();
@@ -302,6 +364,9 @@ void Character::Boarding() {
                 requested_ = target;
                 hasRequested_ = true;
             }
+            // His body went at the escape, and a trigger only hears bodies: arriving at the
+            // foot of the stairs counts as reaching them, or he would wait there for ever.
+            if (engine::Distance(here, target) <= kStairsArrival) ReachStairs();
         }
     } else if (ClimbStairs) {
         engine::GameObject* stairs = engine::GetObject(vehicle, "PointStairs");
@@ -317,6 +382,7 @@ void Character::Boarding() {
         if (!s) return;
         PointSetting = s->transform().position();
         AnglePointSitting = s->transform().eulerAngles();
+        if (engine::Distance(Flat(PointSetting, to.y), to) > 0) transform().LookAt(Flat(PointSetting, transform().position().y));
         GoToSitting = true;
     } else if (GoToSitting) {
         transform().SetPosition(engine::MoveTowards(here, PointSetting, kSeatSpeed * dt));
@@ -325,6 +391,9 @@ void Character::Boarding() {
         transform().SetPosition(PointSetting);
         transform().SetEulerAngles(AnglePointSitting);
         if (engine::GameObject* v = Vehicle.get()) transform().SetParent(&v->transform(), true);
+        // The camera stops following him; the rig is reached by name and skipped while missing.
+        engine::SetField(FindByClass(gameObject().world().FindWithTag("MainCamera"), "MainCamera"), "UnFollowCharacter",
+                         engine::Value::Bool(true));
         CallOp(vehicle, "GoEscape");
         SetAnim("Sitting", true);
         GoToSitting = false;
@@ -348,11 +417,70 @@ void Character::PlayOneShot(const engine::ClipRef& clip) {
     if (engine::AudioSource* as = AS.get(); as && clip) as->PlayOneShot(clip);
 }
 
+std::vector<engine::Animator*> Character::Animators() const {
+    std::vector<engine::Animator*> out;
+    auto add = [&out](engine::Animator* a) {
+        if (a && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+    };
+    add(AM.get());
+    if (const engine::GameObject* cloth = ClothCharacter.get()) add(cloth->GetComponent<engine::Animator>());
+    for (const engine::ObjectRef& o : ClothPolice)
+        if (const engine::GameObject* g = o.get()) add(g->GetComponent<engine::Animator>());
+    return out;
+}
+
 void Character::SetAnim(const char* name, bool on) {
-    // "Idle Cyclops" only ever turns true with the cyclops power; the outfits without it
-    // have a controller that lacks the parameter.
-    if (!ModeCyclops && std::string_view(name) == "Idle Cyclops") return;
-    if (engine::Animator* a = AM.get(); a && a->GetBool(name) != on) a->SetBool(name, on);
+    for (engine::Animator* a : Animators())
+        if (a->GetBool(name) != on) a->SetBool(name, on);
+}
+
+void Character::SetTrigger(const char* name) {
+    for (engine::Animator* a : Animators()) a->SetTrigger(name);
+}
+
+int Character::PoliceClothIndex() const {
+    const engine::Component* mg = MG.get();
+    const engine::FieldDesc* f = mg ? mg->type().FindField("PoliceTypes") : nullptr;
+    if (!f) return 0;
+    const engine::Value table = f->get(*mg);
+    const int n = engine::Prefs().GetInt(keys::LengthDataPolice, 0);
+    if (n < 0 || std::size_t(n) >= table.list.size()) return 0;  // past the table: Nothing
+    // Nothing = 0 and Normal = 1 share the first outfit; each boss kind has its own after it.
+    return std::max(int(table.list[std::size_t(n)].i) - 1, 0);
+}
+
+void Character::ManageClothPolice(bool Enabled) {
+    const int i = PoliceClothIndex();
+    if (i < int(ClothPolice.size())) Show(ClothPolice[std::size_t(i)], Enabled);
+}
+
+void Character::SpawnPuff() {
+    if (!FX_ModePolice) return;
+    const engine::Vec3 p = transform().position();
+    if (engine::GameObject* puff = gameObject().world().Spawn(FX_ModePolice.name, {p.x, kPuffHeight, p.z}, engine::Quat{}))
+        puff->transform().SetParent(&transform(), true);
+}
+
+void Character::TakeOffDisguise(bool reveal) {
+    for (const engine::ObjectRef& o : ClothPolice)
+        if (const engine::GameObject* g = o.get(); g && g->activeSelf()) SpawnPuff();
+    if (reveal) InvisibleFromPolice = false;
+    ManageClothPolice(false);
+    Show(ClothCharacter, true);
+}
+
+void Character::PutOnDisguise() {
+    for (const engine::ObjectRef& o : ClothPolice)
+        if (const engine::GameObject* g = o.get(); g && !g->activeSelf()) SpawnPuff();
+    Show(ClothCharacter, false);
+    ManageClothPolice(true);
+    InvisibleFromPolice = true;
+    // One warning sound however many officers were after him.
+    for (const engine::ObjectRef& o : AllPolice)
+        if (GetBool(FindByClass(o.get(), "Police"), "Chase")) {
+            PlayOneShot(ClipHideUP);
+            break;
+        }
 }
 
 void Character::Show(const engine::ObjectRef& o, bool on) {
@@ -435,7 +563,8 @@ void Character::Describe(engine::TypeInfo<Character>& t) {
         .Op("ReloadPlayClip", &Character::ReloadPlayClip)
         .Op("EnabledRotateJoyStick", &Character::EnabledRotateJoyStick)
         .Op("ShowAnimationWasted", &Character::ShowAnimationWasted)
-        .Op("UnConnectRope", &Character::UnConnectRope);
+        .Op("UnConnectRope", &Character::UnConnectRope)
+        .Op("ManageClothPolice", &Character::ManageClothPolice);
 }
 
 }  // namespace player

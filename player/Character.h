@@ -2,8 +2,13 @@
 // The escaped prisoner the player steers (the object tagged "Character"): the touch state
 // (the body is kinematic while the finger is off), the running animation and step sounds,
 // footprints, coin pickup, capture and revival, counting freed prisoners and the escape run
-// on the navigation agent to the vehicle. The powers (disguise, tornado, cyclops, shuriken)
-// keep their flags and call points here; their behaviours come with their own components.
+// on the navigation agent to the vehicle. The police disguise (ModePolice) and the shuriken
+// targeting live here; the tornado and the laser are called by name from the physics step
+// and skipped until their power registers them.
+//
+// Outfits: the visible prisoner is the ClothCharacter child (its look and animator); each
+// ClothPolice child is the disguise for one officer kind. Animator parameters go to all of
+// them, so whichever outfit shows runs the same animation.
 //
 // Lifecycle: waiting (MainGame.StartGame false) → standing / moving (finger up / down) →
 // caught (Wasted, until Revived) → escaping (Win: running → climbing → taking the seat).
@@ -30,10 +35,14 @@ public:
     static constexpr float kFootprintSpeed = 5;  ///< m/s above which footprints are left
     static constexpr float kClimbSpeed = 5;      ///< m/s up the vehicle's stairs
     static constexpr float kSeatSpeed = 8;       ///< m/s to the seat
+    static constexpr float kStairsArrival = 0.5f;  ///< m from the foot of the stairs that counts as reaching them
     static constexpr float kWastedDelay = 0.5f;  ///< s from a baton catch to the electrocution
     static constexpr float kProtection = 2;      ///< s hidden after a revive
     static constexpr float kProbeLift = 0.05f;   ///< m above his position the ground probe starts
     static constexpr float kBallDragCaught = 5, kBallDragFree = 0.05f;  ///< 1/s
+    static constexpr float kFlashStep = 0.05f;   ///< s each colour of the electrocution flash shows
+    static constexpr float kPuffHeight = 2;      ///< m above the ground the disguise's puff appears
+    static constexpr float kTornadoSpin = 2000;  ///< degrees per second the outfit spins in the tornado
 
     engine::ObjectRef Connect;                  ///< rope attachment point
     std::vector<engine::ObjectRef> PolySurface; ///< chain pieces worn, thrown off at the escape
@@ -107,18 +116,36 @@ public:
     void EnabledRotateJoyStick() { UnRotateJoyStick = false; }
     void ShowAnimationWasted();
     void UnConnectRope();
+    /// Shows (true) or hides the police outfit of the level's officer kind; the others stay as they are.
+    void ManageClothPolice(bool Enabled);
+    /// The entry of ClothPolice that belongs to the level's officer kind: MainGame.PoliceTypes
+    /// at "LengthDataPolice" (Nothing and Normal share entry 0; a counter past the table reads Nothing).
+    int PoliceClothIndex() const;
+    /// Shuriken targeting: one projectile at every officer in Radius who chases and has none.
+    void ManageAttackPolice(int Type);
 
     static void Describe(engine::TypeInfo<Character>& t);
 
 private:
     void StartEscape();
+    void ReachStairs();
     void Boarding();
     void ManageFootStep(int Length);
     void PlayOneShot(const engine::ClipRef& clip);
     void SetAnim(const char* name, bool on);
+    void SetTrigger(const char* name);
+    /// The player's animator and those of his outfits: the disguise runs the same animation.
+    std::vector<engine::Animator*> Animators() const;
+    /// Disguise off: a puff per outfit shown, the outfits hidden, the prisoner's shown.
+    void TakeOffDisguise(bool reveal);
+    void PutOnDisguise();
+    void SpawnPuff();
+    void SetBodyColour(engine::Color c);
+    engine::Sequence AnimationColorElectricity();
     void Show(const engine::ObjectRef& o, bool on);
     engine::Sequence ReInvisibleFromPolice();
 
+    engine::SequenceId flash_{};   ///< the electrocution flash running, if any
     engine::Vec3 requested_;  ///< the agent's last destination on the run to the vehicle
     bool hasRequested_ = false;
 };
