@@ -1,0 +1,92 @@
+// Prisons of a level hit by the player's ball: a wall shatters and opens its cell (its two
+// prisoners are freed, its bars fold down), the roof breaks alone without opening anything;
+// once every cell of the level is open the player and the prisoners run for the bus, take
+// its seats first come first served, and the last one seated wins the level once.
+#include "tests/game/ScenarioFixture.h"
+
+namespace test {
+namespace {
+
+class CellScenario : public ScenarioFixture {
+public:
+    /// Loads the two cells and starts the level with a touch of the stick.
+    void Begin() {
+        Load("Scenario Two Cells");
+        Joystick(0, 0.1);
+        Step();
+        Release();
+        Advance(0.2);  // the ball has settled on its plane
+    }
+    bool Has(const std::string& path, const char* component) {
+        return !Find({{"path", path}, {"component", component}, {"inactive", true}}).empty();
+    }
+    /// Staged: the player is put `back` metres behind the ball (along −`dir`, on the ground)
+    /// and the ball is put at `at` flying along `dir` at `speed` (positions and velocity set).
+    void Throw(V3 at, V3 dir, double speed) {
+        Set(Player(), "Transform", "position", {at.x - 1.6 * dir.x, 0, at.z - 1.6 * dir.z});
+        Set(Ball(), "Transform", "position", {at.x, at.y, at.z});
+        Set(Ball(), "Rigidbody", "velocity", {dir.x * speed, dir.y * speed, dir.z * speed});
+    }
+    int Freed() { return Get(Player(), "Character", "LengthOfPrisonnier").get<int>(); }
+};
+
+struct PartCase {
+    const char* name;
+    const char* part;  ///< under "Cell West"
+    V3 at, dir;        ///< where the ball starts (0.1 m short of the part) and where it flies
+    bool opens;
+};
+
+class CellHit : public CellScenario, public ::testing::WithParamInterface<PartCase> {};
+
+// The west cell stands at (−4, 0, 5): side walls at x = −5.6 and −2.4, the back wall at
+// z = 6.15 (each 0.3 m thick), the roof slab from y = 2.025 to 2.275.
+TEST_P(CellHit, AWallOpensItsCellAndTheRoofBreaksAlone) {
+    const PartCase& c = GetParam();
+    Begin();
+    const std::string cell = "Manage Level/Scenario Two Cells/Cell West";
+    const std::string part = cell + "/" + c.part;
+    ASSERT_TRUE(Has(part, "BoxCollider"));
+    Throw(c.at, c.dir, 4);
+    Step(3);
+    EXPECT_FALSE(Has(part, "BoxCollider")) << "the part gave way at once";
+    EXPECT_EQ(Flag(cell, "Prison", "IsOpen"), c.opens);
+    EXPECT_EQ(Freed(), c.opens ? 2 : 0);
+    for (const std::string& p : Find({{"component", "Prisonnier"}})) {
+        const bool west = Position(p).x < 0;
+        EXPECT_EQ(Flag(p, "Prisonnier", "OutOfPrison"), c.opens && west) << p;
+    }
+    EXPECT_EQ(Flag(cell + "/Cage", "Cage", "Play"), c.opens) << "the bars fold down as the cell opens";
+    EXPECT_FALSE(Flag("Manage Level/Scenario Two Cells/Cell East", "Prison", "IsOpen"));
+    EXPECT_FALSE(Flag(Player(), "Character", "Win")) << "two of the four prisoners are free";
+    // Standing walls of the cell keep their colliders.
+    for (const char* wall : {"Left", "Right", "Back"})
+        EXPECT_EQ(Has(cell + "/" + wall, "BoxCollider"), std::string(wall) != c.part) << wall;
+    Advance(4.1);
+    EXPECT_TRUE(Find({{"path", part}, {"inactive", true}}).empty()) << "the broken part is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, CellHit,
+    ::testing::Values(PartCase{"LeftWall", "Left", {-6.35, 0.5, 5}, {1, 0, 0}, true},
+                      PartCase{"RightWall", "Right", {-1.65, 0.5, 5}, {-1, 0, 0}, true},
+                      PartCase{"BackWall", "Back", {-4, 0.5, 6.9}, {0, 0, -1}, true},
+                      // Resting on the slab, 7.5 cm into it: the ball's plane is held at its height.
+                      PartCase{"Roof", "Roof", {-4, 2.7, 5}, {0, 0, 0}, false}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(CellScenario, TheRoofBrokenFirstLeavesTheCellToItsWalls) {
+    Begin();
+    const std::string cell = "Manage Level/Scenario Two Cells/Cell West";
+    Throw({-4, 2.7, 5}, {0, 0, 0}, 0);
+    Step(3);
+    EXPECT_FALSE(Flag(cell, "Prison", "IsOpen"));
+    Advance(1);  // the slab's pieces have come down
+    Throw({-1.65, 0.5, 5}, {-1, 0, 0}, 4);
+    Advance(0.3);
+    EXPECT_TRUE(Flag(cell, "Prison", "IsOpen"));
+    EXPECT_EQ(Freed(), 2);
+}
+
+}  // namespace
+}  // namespace test
