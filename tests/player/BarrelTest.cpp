@@ -2,6 +2,8 @@
 // mission counter), what the growing blast breaks and whom it knocks down, and the staves
 // shrinking away with their bodies.
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
@@ -292,6 +294,45 @@ TEST_F(BarrelFixture, TheFirstWallOfABlastPlaysTheSoundAndEveryWallAndTowerGives
     EXPECT_FALSE(Whole("B"));
     EXPECT_EQ(At("Tower")->GetComponent<engine::BoxCollider>(), nullptr);
     EXPECT_TRUE(TheBlast()->StopShotClip);
+}
+
+// ---- the game's own barrel ---------------------------------------------------------------------
+
+class BarrelTemplate : public BarrelFixture {
+public:
+    void SetUp() override {
+        BarrelFixture::SetUp();
+        // ctest names the content folder; run by hand, the one beside this source tree.
+        const char* env = std::getenv("CHAINBREAK_CONTENT");
+        const std::filesystem::path content =
+            env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "content";
+        std::filesystem::copy(content / "templates" / "props", dir / "templates" / "props",
+                              std::filesystem::copy_options::recursive);
+    }
+};
+
+TEST_F(BarrelTemplate, TheBallBurstsItIntoStavesThatAreGoneWithTheirBodiesWithinTheirTimeAndTheBlastCleansUp) {
+    Open(json::array({physics_test::Floor(), NoPlayerLevel(), Ball(V(0, 0.5f, -1.5f)), Wall("Wall", V(0, 0, 3.5f))}));
+    GameObject* barrel = world->Spawn("Barrel", Vec3{0, 0, 0.5f}, engine::Quat{});
+    ASSERT_NE(barrel, nullptr);
+    EXPECT_EQ(barrel->tag, "Barrel");
+    const int pieces = barrel->transform().childCount();
+    EXPECT_GE(pieces, 10);
+    Step();
+    const int bodies = Bodies();
+    Get<Rigidbody>("Ball")->SetVelocity({0, 0, 4});
+    Step(20);  // 0.4 s: the ball has reached it
+    ASSERT_EQ(At("Barrel"), nullptr) << "burst by the ball";
+    EXPECT_EQ(Staves(), pieces);
+    EXPECT_FALSE(Whole("Wall")) << "the wall 3 m away is shattered by the blast";
+    Step(75);  // 1.9 s: the lids, 1.17 long, are the last to go
+    EXPECT_EQ(Staves(), 0);
+    Step(75);  // 3.4 s: the wall's bricks are still settling, the blast and its effects are gone
+    EXPECT_EQ(TheBlast(), nullptr);
+    int stavesBodies = 0;
+    for (Rigidbody* rb : world->FindObjectsOfType<Rigidbody>()) stavesBodies += rb->GetComponent<player::Bricks>() == nullptr;
+    EXPECT_EQ(stavesBodies, bodies) << "only the ball's body besides the wall's bricks";
+    EXPECT_TRUE(world->errors().empty()) << world->errors().front();
 }
 
 }  // namespace
