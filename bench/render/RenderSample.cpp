@@ -1,12 +1,18 @@
 // Renders the sample scene and writes screenshots, headless or in a window:
-//   render_sample [--windowed] [--out DIR] [--size WxH] [--frames N] [--crop X,Y,W,H]
+//   render_sample [--windowed] [--out DIR] [--size WxH] [--frames N] [--crop X,Y,W,H] [--time N]
 // --crop also writes the given rectangle (pixels from the top left) of each shot at full size.
+// --time draws N more frames of the animated level after the shots and prints their mean wall
+// and process CPU time: run under `perf stat -e instructions` with two values of N, the
+// difference counts the work of a frame whatever else the machine is doing.
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <chrono>
+#include <ctime>
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include "bench/render/SampleScene.h"
 #include "engine/render/Display.h"
@@ -18,12 +24,14 @@ int main(int argc, char** argv) {
     o.title = "render sample";
     std::string out = ".";
     int frames = 0;
+    int timed = 0;
     int crop[4] = {0, 0, 0, 0};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--windowed") o.headless = false;
         else if (a == "--out" && i + 1 < argc) out = argv[++i];
         else if (a == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
+        else if (a == "--time" && i + 1 < argc) timed = std::atoi(argv[++i]);
         else if (a == "--crop" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%d,%d,%d,%d", &crop[0], &crop[1], &crop[2], &crop[3]) != 4 ||
                 crop[2] <= 0 || crop[3] <= 0) {
@@ -78,6 +86,25 @@ int main(int argc, char** argv) {
     };
     shot(0.25f, false, "sample.png");
     shot(0.6f, true, "sample_defeat.png");
+    if (timed > 0) {
+        auto cpu = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+        };
+        scene.SetDefeatLook(false);
+        unsigned char px[4];
+        double c0 = cpu();
+        auto w0 = std::chrono::steady_clock::now();
+        for (int f = 0; f < timed; ++f) {
+            scene.Advance(0.6f + static_cast<float>(f) / 60.0f);
+            r.renderer->Render(scene.Frame(), d.display->DrawableSize());
+            glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // waits for the frame
+        }
+        double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+        std::printf("%d frames: %.1f ms wall, %.1f ms process CPU a frame\n", timed, wall / timed,
+                    (cpu() - c0) / timed);
+    }
     // Windowed: keep drawing until closed or N frames.
     for (int f = 0; !o.headless && (frames == 0 || f < frames); ++f) {
         SDL_Event e;

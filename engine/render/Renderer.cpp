@@ -733,7 +733,9 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     // --- Scene pass into the linear half-float target.
     glBindFramebuffer(GL_FRAMEBUFFER, m.sceneFbo);
     glViewport(0, 0, inner.width, inner.height);
-    glClearColor(f.sky.r, f.sky.g, f.sky.b, 1);
+    // Alpha: the sky's brightness for the final pass's edge smoothing (kSceneFragment).
+    glClearColor(f.sky.r, f.sky.g, f.sky.b,
+                 std::sqrt(std::max(0.2126f * f.sky.r + 0.7152f * f.sky.g + 0.0722f * f.sky.b, 0.0f)));
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     // The lit and unlit programs of this frame, their uniforms set when first bound.
@@ -822,7 +824,8 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     // --- Blended items, back to front.
     if (!m.blended.empty()) {
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        // Colour only: the target's alpha keeps the brightness of what lies below.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         glDepthMask(GL_FALSE);
         for (Batch& b : m.blended) b.outlined = false;
         sceneBatches(m.blended);
@@ -878,7 +881,8 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
         glBindBuffer(GL_ARRAY_BUFFER, m.particleBuffer);
         constexpr GLsizei ps = sizeof(ParticleInstance);
         for (const Run& r : runs) {
-            glBlendFunc(GL_SRC_ALPHA, r.blend == ParticleBlend::Alpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+            glBlendFuncSeparate(GL_SRC_ALPHA, r.blend == ParticleBlend::Alpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE,
+                                GL_ZERO, GL_ONE);
             glUniform1i(m.particleSprite, static_cast<int>(r.sprite));
             auto base = static_cast<std::uintptr_t>(r.first) * ps;
             glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(base));

@@ -108,7 +108,10 @@ void main() {
 #if FOG
     c = mix(c, uFogColor, clamp((dist - uFog.x) * uFog.y, 0.0, 1.0));
 #endif
-    oColor = vec4(c, vColor.a);
+    // Opaque items leave the perceptual brightness in alpha for the final pass's edge
+    // smoothing (one channel to read per neighbour instead of a colour and a square root);
+    // blended ones give their coverage, and their blending keeps the alpha below.
+    oColor = vec4(c, vColor.a < 1.0 ? vColor.a : sqrt(dot(c, vec3(0.2126, 0.7152, 0.0722))));
 }
 )";
 
@@ -151,7 +154,8 @@ void main() {
 const char* const kOutlineFragment = R"(#version 330 core
 in vec3 vColor;
 out vec4 oColor;
-void main() { oColor = vec4(vColor, 1.0); }
+// Alpha: brightness for the final pass's edge smoothing, as the scene program writes it.
+void main() { oColor = vec4(vColor, sqrt(dot(vColor, vec3(0.2126, 0.7152, 0.0722)))); }
 )";
 
 const char* const kParticleVertex = R"(#version 330 core
@@ -255,28 +259,30 @@ vec3 ToSrgb(vec3 c) {
     return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 
-// Perceptual brightness for edge detection: the square root is close enough to sRGB.
-float Luma(vec3 c) { return sqrt(dot(c, vec3(0.2126, 0.7152, 0.0722))); }
-
 vec3 Scene(vec2 uv) { return texture(uScene, uv).rgb; }
+// The scene target's alpha holds the perceptual brightness of each pixel for edge detection
+// (the square root of luminance, close enough to sRGB), written by the scene pass.
 #if EXACT
 uniform ivec2 uLast;  // the scene target's last texel (size - 1)
 // The texel `o` away from this pixel's own, clamped to the edge as the sampler would.
-vec3 Near(ivec2 o) { return texelFetch(uScene, clamp(ivec2(gl_FragCoord.xy) + o, ivec2(0), uLast), 0).rgb; }
+vec4 NearTexel(ivec2 o) { return texelFetch(uScene, clamp(ivec2(gl_FragCoord.xy) + o, ivec2(0), uLast), 0); }
 #else
-vec3 Near(ivec2 o) { return Scene(vUv + vec2(o) * uTexel); }
+vec4 NearTexel(ivec2 o) { return texture(uScene, vUv + vec2(o) * uTexel); }
 #endif
+vec3 Near(ivec2 o) { return NearTexel(o).rgb; }
+float NearLuma(ivec2 o) { return NearTexel(o).a; }
 
 #if ANTIALIAS
 // Edge smoothing in the manner of fast approximate antialiasing: find the local edge
 // direction from the four diagonal neighbours and blend along it.
 vec3 Antialiased(vec2 uv) {
-    vec3 m = Near(ivec2(0, 0));
-    float lm = Luma(m);
-    float nw = Luma(Near(ivec2(-1, -1)));
-    float ne = Luma(Near(ivec2( 1, -1)));
-    float sw = Luma(Near(ivec2(-1,  1)));
-    float se = Luma(Near(ivec2( 1,  1)));
+    vec4 mc = NearTexel(ivec2(0, 0));
+    vec3 m = mc.rgb;
+    float lm = mc.a;
+    float nw = NearLuma(ivec2(-1, -1));
+    float ne = NearLuma(ivec2( 1, -1));
+    float sw = NearLuma(ivec2(-1,  1));
+    float se = NearLuma(ivec2( 1,  1));
     float lo = min(lm, min(min(nw, ne), min(sw, se)));
     float hi = max(lm, max(max(nw, ne), max(sw, se)));
     if (hi - lo < max(0.04, hi * 0.12)) return m;
