@@ -21,7 +21,7 @@ void Door::OnTriggerEnter(engine::Collider& other) {
 
 void Door::Update() {
     if (AS) {
-        const int sound = engine::Prefs().GetInt("Sound");
+        const int sound = engine::Prefs().GetInt("Sound", 1);  // never written yet: on, as the boot writes it
         if (!AS->mute && sound == 0) AS->mute = true;
         else if (AS->mute && sound == 1) AS->mute = false;
     }

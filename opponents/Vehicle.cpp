@@ -58,7 +58,7 @@ void Vehicle::GoEscape() {
 
 void Vehicle::Update() {
     if (AS) {
-        const int sound = engine::Prefs().GetInt("Sound");
+        const int sound = engine::Prefs().GetInt("Sound", 1);  // never written yet: on, as the boot writes it
         if (!AS->mute && sound == 0) AS->mute = true;
         else if (AS->mute && sound == 1) AS->mute = false;
     }

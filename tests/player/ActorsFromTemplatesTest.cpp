@@ -173,6 +173,8 @@ TEST_F(Actors, EveryCheerOfAnOpenedPrisonCanBeHeard) {
 
 
 TEST_F(Actors, AfterTheLastPrisonerThePlayerBoardsTheBusWhichLeavesOnceWithItsSounds) {
+    // A store the boot never wrote to: sound counts as on.
+    engine::Prefs().DeleteKey("Sound");
     Open({Level(), Camera(), Ground(), Placed("Player", "Player", V(0, 0, -2)), Placed("Cell", "Prison", V(0, 0, 6)),
           Placed("Bus", "Escape Bus", V(0, 0, -7), V(0, -90, 0)),
           {{"name", "Point Vehicle Escape"}, {"position", V(-40, 0, -7)}}});
