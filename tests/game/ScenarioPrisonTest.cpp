@@ -11,6 +11,7 @@ class CellScenario : public ScenarioFixture {
 public:
     /// Loads the two cells and starts the level with a touch of the stick.
     void Begin() {
+        Cmd("prefs.set", {{"key", "ProgressLevel"}, {"int", 1}});  // the first level after the tutorial
         Load("Scenario Two Cells");
         Joystick(0, 0.1);
         Step();
@@ -86,6 +87,63 @@ TEST_F(CellScenario, TheRoofBrokenFirstLeavesTheCellToItsWalls) {
     Advance(0.3);
     EXPECT_TRUE(Flag(cell, "Prison", "IsOpen"));
     EXPECT_EQ(Freed(), 2);
+}
+
+
+// Both cells opened through a wall (staged hits): the last prisoner freed sends the player
+// running for the bus at once, the prisoners follow a second later, each passenger takes
+// the first free seat as he reaches the top of the stairs, and the fifth seated wins the
+// level once; the bus then drives off toward the escape point.
+TEST_F(CellScenario, EveryoneBoardsSeatBySeatAndTheLastPassengerWinsTheLevelOnce) {
+    Begin();
+    Events();
+    const std::string player = Player();  // re-tagged "Prisonnier" once the escape begins
+    std::vector<V3> seats;
+    for (int i = 0; i < 8; ++i) seats.push_back(Position(ByName("Seat " + std::to_string(i))));
+    Throw({-1.65, 0.5, 5}, {-1, 0, 0}, 4);
+    Advance(0.2);
+    EXPECT_FALSE(Flag(Player(), "Character", "Win"));
+    Throw({6.35, 0.5, 5}, {-1, 0, 0}, 4);  // the east cell's right wall
+    Advance(0.2);
+    EXPECT_TRUE(Flag(player, "Character", "Win")) << "the last prisoner freed starts the escape";
+    EXPECT_TRUE(Flag(player, "Character", "RunningToVehicle"));
+    EXPECT_EQ(Cmd("prefs.get", {{"key", "Length_MissionPanel01"}})["int"].get<int>(), 4) << "the level's prisoners";
+
+    // Who takes which seat: the seat each passenger heads for, in the order they reach it.
+    std::vector<std::string> passengers = Find({{"component", "Prisonnier"}});
+    ASSERT_EQ(passengers.size(), 4u);
+    passengers.push_back(player);
+    std::vector<std::string> seated;
+    std::vector<int> seatOf;
+    const std::string bus = One({{"tag", "Vehicle"}});
+    int wins = 0;
+    Cmd("frame_dt", {{"seconds", 1.0 / 30}});
+    for (int frame = 0; frame < 30 * 12 && !Flag(bus, "Vehicle", "Go"); ++frame) {
+        Step();
+        for (const std::string& p : passengers) {
+            const char* cls = p == player ? "Character" : "Prisonnier";
+            if (std::find(seated.begin(), seated.end(), p) != seated.end() || !Flag(p, cls, "GoToSitting")) continue;
+            seated.push_back(p);
+            const V3 seat = ToV3(Get(p, cls, "PointSetting"));
+            int index = -1;
+            for (int i = 0; i < int(seats.size()); ++i)
+                if (Flat(seat, seats[std::size_t(i)]) < 0.01 && std::abs(seat.y - seats[std::size_t(i)].y) < 0.01) index = i;
+            seatOf.push_back(index);
+        }
+    }
+    ASSERT_EQ(seated.size(), 5u) << "every prisoner and the player took a seat";
+    EXPECT_EQ(seatOf, (std::vector<int>{0, 1, 2, 3, 4})) << "first come, first served";
+    EXPECT_EQ(Get(bus, "Vehicle", "LengthOfPrisonnier").get<int>(), 5);
+    EXPECT_TRUE(Game("Win"));
+    for (const std::string& e : Events()) wins += e == "complete Level1";
+    const V3 leaving = Position(bus);
+    Advance(2.5);
+    for (const std::string& e : Events()) wins += e == "complete Level1";
+    EXPECT_EQ(wins, 1) << "the level is won once";
+    EXPECT_EQ(Cmd("prefs.get", {{"key", "ProgressLevel"}})["int"].get<int>(), 2);
+    EXPECT_TRUE(Active("Canvas/Level Complete"));
+    EXPECT_LT(Position(bus).x, leaving.x - 10) << "the bus drives off toward the escape point";
+    for (const std::string& p : passengers) EXPECT_LT(Flat(Position(p), Position(bus)), 3) << p << " rides along";
 }
 
 }  // namespace
