@@ -70,6 +70,16 @@ public:
     }
 };
 
+/// The shuriken as the player aims it: its target and whether it goes through.
+class StubRicochet : public engine::Component {
+public:
+    engine::Ref<engine::Transform> Target;
+    bool Penetrate = false;
+    static void Describe(engine::TypeInfo<StubRicochet>& t) {
+        t.Field("Target", &StubRicochet::Target).Field("Penetrate", &StubRicochet::Penetrate);
+    }
+};
+
 inline std::filesystem::path ContentDir() {
     // ctest names the content folder; run by hand, the one beside this source tree.
     const char* env = std::getenv("CHAINBREAK_CONTENT");
@@ -87,6 +97,7 @@ public:
         opponents::RegisterOpponentsComponents();
         engine::Types().Register<StubLevel>("MainGame");
         engine::Types().Register<StubCamera>("MainCamera");
+        engine::Types().Register<StubRicochet>("Ricochet");
         StubLevel::youWin = StubLevel::youLose = 0;
         namespace fs = std::filesystem;
         const fs::path content = ContentDir();

@@ -4,6 +4,7 @@
 // sound, and every animator parameter and state the code sets exists in the controllers the
 // templates name.
 #include <map>
+#include <set>
 
 #include "engine/core/ByName.h"
 #include "engine/render/Animator.h"
@@ -119,6 +120,55 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DisguiseOutfit,
                          ::testing::Values(OutfitCase{"Nothing", {0}, 0, 0}, OutfitCase{"Normal", {1}, 0, 0},
                                            OutfitCase{"Swat", {1, 3}, 1, 2}, OutfitCase{"Summons", {7}, 0, 6},
                                            OutfitCase{"PastTheTable", {1, 3}, 9, 0}, OutfitCase{"NoTable", {}, 0, 0}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- the shuriken power -----------------------------------------------------------------------
+
+struct ShurikenCase {
+    const char* name;
+    int type;        ///< TypeOfAttack: 0 plain, 1 penetrating, anything else throws nothing
+    int thrown;      ///< projectiles in the first step of play
+    bool penetrate;
+};
+
+class ShurikenPower : public Actors, public ::testing::WithParamInterface<ShurikenCase> {};
+
+TEST_P(ShurikenPower, OneProjectileForEveryChasingOfficerInRangeWithoutOne) {
+    const ShurikenCase& c = GetParam();
+    Template("Shuriken", {{"name", "Shuriken"}, {"tag", "Projectile"}, {"components", {{{"type", "Ricochet"}}}}});
+    // Two chasers in range, one already targeted, one patrolling, one chaser out of range.
+    Open({Level(), Camera(), Ground(), Placed("Player", "Player", V(0, 0, -2)), Placed("A", "Police", V(3, 0, 0)),
+          Placed("B", "Police", V(-3, 0, 0)), Placed("Marked", "Police", V(0, 0, 3)), Placed("Calm", "Police", V(2, 0, -4)),
+          Placed("Far", "Police", V(0, 0, 12))});
+    player::Character& h = hero();
+    h.ModeAttackPolice = true;
+    h.TypeOfAttack = c.type;
+    h.Ricochet = engine::TemplateRef{"Shuriken"};
+    for (const char* n : {"A", "B", "Marked", "Far"}) Get<opponents::Police>(n)->Chase = true;
+    Get<opponents::Police>("Marked")->Determining = true;
+    Heard();
+    Step();
+    const auto shots = world->FindAllWithTag("Projectile");
+    ASSERT_EQ(int(shots.size()), c.thrown);
+    EXPECT_EQ(Count(Heard(), "shuriken_throw"), c.thrown);
+    std::set<std::string> targets;
+    for (engine::GameObject* s : shots) {
+        auto* r = s->GetComponent<StubRicochet>();
+        ASSERT_TRUE(r->Target);
+        targets.insert(r->Target->gameObject().name);
+        EXPECT_EQ(r->Penetrate, c.penetrate);
+    }
+    if (c.thrown) {
+        EXPECT_EQ(targets, (std::set<std::string>{"A", "B"}));
+        EXPECT_TRUE(Get<opponents::Police>("A")->Determining);
+    }
+    Step();
+    EXPECT_EQ(int(world->FindAllWithTag("Projectile").size()), c.thrown) << "no second shuriken at a marked officer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ShurikenPower,
+                         ::testing::Values(ShurikenCase{"Plain", 0, 2, false}, ShurikenCase{"Penetrating", 1, 2, true},
+                                           ShurikenCase{"Other", 2, 0, false}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // ---- catching and knocking down ---------------------------------------------------------------
