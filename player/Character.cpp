@@ -556,6 +556,7 @@ void Character::Describe(engine::TypeInfo<Character>& t) {
         .Field("MaskMoney", &Character::MaskMoney)
         .Field("MaskPolice", &Character::MaskPolice)
         .Field("Hit", &Character::Hit)
+        .Field("Hit_Laser", &Character::Hit_Laser)
         .Op("YouLose", &Character::YouLose)
         .Op("Revived", &Character::Revived)
         .Op("GoToVehicle", &Character::GoToVehicle)

@@ -99,7 +99,8 @@ public:
     std::vector<engine::ClipRef> ClipEscape;
     int MaskMoney = 0;   ///< layer mask of the coins
     int MaskPolice = 0;  ///< layer mask of the officers
-    engine::ObjectRef Hit;  ///< what the ground probe hit last
+    engine::ObjectRef Hit;        ///< what the ground probe hit last
+    engine::ObjectRef Hit_Laser;  ///< what the laser's ray hit last (the cyclops power writes it)
 
     void Start() override;
     void Update() override;
