@@ -219,6 +219,11 @@ TEST_F(DefeatTest, LevelDurationCountsPlaySecondsUntilTheVictory) {
 }
 
 TEST_F(DefeatTest, SirensRunUntilVictoryWhenNoOfficerIsInTheScene) {
+    // The layouts place officers: take them and the controller's list of them away, or the
+    // first one not chasing stops the sirens.
+    for (engine::GameObject* officer : world->FindAllWithTag("Police")) world->Destroy(officer);
+    Game().AllPolice.clear();
+    Step();
     Game().EnabledSiren();
     EXPECT_TRUE(Shown("Canvas/Police Siren Lights"));
     Advance(2);
