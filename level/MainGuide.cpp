@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
@@ -51,19 +52,19 @@ void MainGuide::Freeze(bool frozen) {
         mover->SetEnabled(!frozen);
     }
     if (frozen)
-        if (auto* anim = player->GetComponent<engine::Animator>()) anim->SetBool("IsRunning", false);
+        for (engine::Animator* anim : player->GetComponentsInChildren<engine::Animator>(true)) anim->SetBool("IsRunning", false);
     if (auto* rb = player->GetComponent<engine::Rigidbody>()) {
-        // The body stops and holds still while frozen. After the freeze it gets back what it
-        // was: our player's body is kinematic by design, and making it dynamic would hand him
-        // to the solver for the rest of the tutorial.
         if (frozen) {
-            wasKinematic_ = rb->isKinematic;
             if (!rb->isKinematic) rb->SetVelocity({});
             rb->isKinematic = true;
         } else {
-            rb->isKinematic = wasKinematic_;
+            // The player's own rule: his body is dynamic while a finger drags him, kinematic
+            // while none does. Forcing it dynamic would leave a released player pushable.
+            const engine::InputSystem* in = gameObject().world().Get<engine::InputSystem>();
+            rb->isKinematic = !(in && in->pointerHeld());
         }
     }
+    frozen_ = frozen;
 }
 
 engine::Sequence MainGuide::Resume() {
@@ -91,6 +92,15 @@ void MainGuide::Signal() {
 }
 
 void MainGuide::LateUpdate() {
+    // A press during the freeze makes the player's body dynamic again (his own rule for a
+    // dragging finger); after every frame step it is held kinematic, so the next physics
+    // steps find it still.
+    if (frozen_)
+        if (engine::GameObject* player = Character.get())
+            if (auto* rb = player->GetComponent<engine::Rigidbody>()) {
+                if (!rb->isKinematic) rb->SetVelocity({});
+                rb->isKinematic = true;
+            }
     // After the camera rig has moved for this frame: the second hand keeps pointing at the
     // prison wherever the camera follows the player.
     engine::GameObject* hand = At(Hand, 1).get();

@@ -56,7 +56,7 @@ private:
     void Freeze(bool frozen);
     engine::Sequence Resume();
 
-    bool wasKinematic_ = true;  // the player's body before the freeze, given back after it
+    bool frozen_ = false;  // the player stands still (the 1.5 s after the guard went down)
 };
 
 }  // namespace level
