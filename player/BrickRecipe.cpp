@@ -112,12 +112,15 @@ void BrickRecipe::Generate() {
         frame.tag = "Metals";
         frame.transform().SetLocalPosition(b.centre);
         const float width = b.half.x * 2;
-        const int bars = std::max(1, int(std::floor(width / std::max(barSpacing, barThickness))));
+        // Bars at least a cell thick and spaced at least their thickness: a zero spacing
+        // would make an endless count of bars, a zero thickness an unbreakable sliver.
+        const float thick = std::max(barThickness, kMinCell);
+        const int bars = std::max(1, int(std::floor(width / std::max(barSpacing, thick))));
         const float step = width / float(bars);
         for (int k = 0; k < bars; ++k) {
             const float x = -b.half.x + (float(k) + 0.5f) * step;
             Piece(w, frame.transform(), "Bar " + std::to_string(k), {x, 0, 0},
-                  {barThickness, b.half.y * 2, std::min(barThickness, b.half.z * 2)}, metalMaterial);
+                  {thick, b.half.y * 2, std::min(thick, b.half.z * 2)}, metalMaterial);
         }
     }
 }

@@ -81,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // The four middle bricks make way for a window of four bars.
                       RecipeCase{"BarredWindow",
                                  {{"metalCenters", {V(0, 0.5f, 0)}}, {"metalSizes", {V(1, 1, 0.3f)}}}, 4, 4},
+                      // Bars given no spacing and no thickness come 5 cm thick, side by side.
+                      RecipeCase{"BarsWithoutSpacing",
+                                 {{"metalCenters", {V(0, 0.5f, 0)}}, {"metalSizes", {V(1, 1, 0.3f)}}, {"barSpacing", 0}, {"barThickness", 0}},
+                                 4, 20},
                       // A 3 × 3 × 3 block with nothing inside.
                       RecipeCase{"HollowTower", {{"size", V(1.5f, 1.5f, 1.5f)}, {"brickSize", V(0.5f, 0.5f, 0.5f)}, {"hollow", true}}, 26, 0}),
     [](const auto& i) { return std::string(i.param.name); });
