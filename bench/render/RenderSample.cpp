@@ -1,5 +1,7 @@
 // Renders the sample scene and writes screenshots, headless or in a window:
 //   render_sample [--windowed] [--out DIR] [--size WxH] [--frames N] [--crop X,Y,W,H] [--time N]
+//                 [--scale S]
+// --scale draws the 3D pass at S (0.25-1) of the drawable's width and height.
 // --crop also writes the given rectangle (pixels from the top left) of each shot at full size.
 // --time draws N more frames of the animated level after the shots and prints their mean wall
 // and process CPU time: run under `perf stat -e instructions` with two values of N, the
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
     std::string out = ".";
     int frames = 0;
     int timed = 0;
+    float scale = 1;
     int crop[4] = {0, 0, 0, 0};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -32,6 +35,7 @@ int main(int argc, char** argv) {
         else if (a == "--out" && i + 1 < argc) out = argv[++i];
         else if (a == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (a == "--time" && i + 1 < argc) timed = std::atoi(argv[++i]);
+        else if (a == "--scale" && i + 1 < argc) scale = static_cast<float>(std::atof(argv[++i]));
         else if (a == "--crop" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%d,%d,%d,%d", &crop[0], &crop[1], &crop[2], &crop[3]) != 4 ||
                 crop[2] <= 0 || crop[3] <= 0) {
@@ -60,6 +64,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", d.display->GlDescription().c_str());
     engine::sample::SampleScene scene(r.renderer->Primitives(), {});
+    scene.Frame().renderScale = scale;
     auto shot = [&](float t, bool defeat, const char* name) {
         scene.Advance(t);
         scene.SetDefeatLook(defeat);

@@ -180,12 +180,13 @@ struct Renderer::Impl {
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1, particleSprite = -1;
     GLint copySource = -1, blurSource = -1, blurStep = -1;
     // The final pass in variants (kCompositeFragment): bit 0 edge smoothing, bit 1 depth of
-    // field, bit 2 scene target at the drawable's size. Built on first use.
+    // field, bit 2 scene target at the drawable's size, bit 3 edge smoothing alone into
+    // `smoothColor`. Built on first use.
     struct Composite {
         GLuint program = 0;
         GLint scene, blur, depth, lens, clip, texel, blurTexel, saturation, last;
     };
-    Composite composites[8];
+    Composite composites[16];
     const Composite* CompositeVariant(int bits, std::string& error);
 
     // Per-frame streams.
@@ -198,6 +199,9 @@ struct Renderer::Impl {
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     // Blur chain: half, then two quarter-size targets for the separable blur.
     GLuint halfFbo = 0, halfColor = 0;
+    // Edge-smoothed scene at its own size, for frames drawn below the drawable's size; made on
+    // first use.
+    GLuint smoothFbo = 0, smoothColor = 0;
     GLuint quarterFbo[2] = {0, 0}, quarterColor[2] = {0, 0};
     GLuint shadowFbo = 0, shadowMap = 0;
 
@@ -317,12 +321,12 @@ const Renderer::Impl::Scene* Renderer::Impl::SceneVariant(int bits, std::string&
 }
 
 const Renderer::Impl::Composite* Renderer::Impl::CompositeVariant(int bits, std::string& error) {
-    Composite& c = composites[bits & 7];
+    Composite& c = composites[bits & 15];
     if (c.program) return &c;
     std::string source = std::string("#version 330 core\n#define ANTIALIAS ") + ((bits & 1) ? "1" : "0") +
                          "\n#define DOF " + ((bits & 2) ? "1" : "0") + "\n#define EXACT " + ((bits & 4) ? "1" : "0") +
-                         "\n" + gl::shaders::kCompositeFragment;
-    std::string name = "composite " + std::to_string(bits & 7);
+                         "\n#define SMOOTH_ONLY " + ((bits & 8) ? "1" : "0") + "\n" + gl::shaders::kCompositeFragment;
+    std::string name = "composite " + std::to_string(bits & 15);
     c.program = gl::BuildProgram(name.c_str(), gl::shaders::kFullscreenVertex, source.c_str(), error);
     if (!c.program) return nullptr;
     auto u = [&](const char* n) { return glGetUniformLocation(c.program, n); };
@@ -344,6 +348,9 @@ void Renderer::Impl::DestroyTargets() {
     if (sceneDepth) glDeleteTextures(1, &sceneDepth);
     if (halfFbo) glDeleteFramebuffers(1, &halfFbo);
     if (halfColor) glDeleteTextures(1, &halfColor);
+    if (smoothFbo) glDeleteFramebuffers(1, &smoothFbo);
+    if (smoothColor) glDeleteTextures(1, &smoothColor);
+    smoothFbo = smoothColor = 0;
     glDeleteFramebuffers(2, quarterFbo);
     glDeleteTextures(2, quarterColor);
     sceneFbo = sceneColor = sceneDepth = halfFbo = halfColor = 0;
@@ -928,12 +935,40 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
         glUniform2f(m.blurStep, 0, stepPx / static_cast<float>(quarter.height));
         pass(m.quarterFbo[0], quarter, m.quarterColor[1]);
     }
+    std::string compileError;
+    const bool exact = inner == drawable;
+    // Below the drawable's size, edges are smoothed at the scene's own size first; the final
+    // pass then only scales up.
+    GLuint finalSource = m.sceneColor;
+    bool smoothInFinal = f.post.antialias;
+    if (f.post.antialias && !exact) {
+        const Impl::Composite* sp = m.CompositeVariant(1 | 4 | 8, compileError);
+        if (sp) {
+            if (!m.smoothFbo) {
+                m.smoothColor = MakeTexture(kColourFormat, GL_RGBA, GL_HALF_FLOAT, inner.width, inner.height, GL_LINEAR);
+                glGenFramebuffers(1, &m.smoothFbo);
+                glBindFramebuffer(GL_FRAMEBUFFER, m.smoothFbo);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m.smoothColor, 0);
+                st.targetBytes += static_cast<std::size_t>(inner.width) * inner.height * 8;
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, m.smoothFbo);
+            glViewport(0, 0, inner.width, inner.height);
+            glUseProgram(sp->program);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, m.sceneColor);
+            glUniform1i(sp->scene, 0);
+            glUniform2f(sp->texel, 1.0f / static_cast<float>(inner.width), 1.0f / static_cast<float>(inner.height));
+            glUniform2i(sp->last, inner.width - 1, inner.height - 1);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++st.postDrawCalls;
+            finalSource = m.smoothColor;
+            smoothInFinal = false;
+        }
+    }
     // The back buffer is plain bytes: the composite pass encodes sRGB itself.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, drawable.width, drawable.height);
-    std::string compileError;
-    const bool exact = inner == drawable;
-    const Impl::Composite* cp = m.CompositeVariant((f.post.antialias ? 1 : 0) | (dofOn ? 2 : 0) | (exact ? 4 : 0), compileError);
+    const Impl::Composite* cp = m.CompositeVariant((smoothInFinal ? 1 : 0) | (dofOn ? 2 : 0) | (exact ? 4 : 0), compileError);
     if (!cp) {
         // Built at creation for the common case; a variant failing later is a driver fault.
         static bool reported = false;
@@ -943,7 +978,7 @@ void Renderer::Render(const FrameDesc& f, PixelSize drawable) {
     }
     glUseProgram(cp->program);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m.sceneColor);
+    glBindTexture(GL_TEXTURE_2D, finalSource);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, m.quarterColor[0]);
     glActiveTexture(GL_TEXTURE2);

@@ -231,7 +231,9 @@ void main() {
 // Compiled in variants, with ANTIALIAS, DOF and EXACT defined as 0 or 1 after the version
 // line: the software rasteriser runs both sides of a branch on a uniform, so a switched-off
 // effect must not be in the program at all. EXACT: the scene target has the drawable's size,
-// so each pixel reads its own texel without filtering.
+// so each pixel reads its own texel without filtering. SMOOTH_ONLY: the edge smoothing alone,
+// left in linear light at the scene's own size for a final pass that scales it up (smoothing
+// there would filter every neighbour read for four or more pixels per scene texel).
 const char* const kCompositeFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
@@ -302,6 +304,9 @@ void main() {
 #else
     vec3 c = Near(ivec2(0, 0));
 #endif
+#if SMOOTH_ONLY
+    oColor = vec4(c, 1.0);
+#else
 #if DOF
     float z = ViewDepth(texture(uDepth, vUv).r);
     float coc = uLens.y * abs(z - uLens.x) / z;
@@ -318,6 +323,7 @@ void main() {
     float lum = dot(c, vec3(0.2126, 0.7152, 0.0722));
     c = max(mix(vec3(lum), c, 1.0 + uSaturation), 0.0);
     oColor = vec4(ToSrgb(c), 1.0);
+#endif
 }
 )";
 
