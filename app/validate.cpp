@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         const auto index = app::validate::ContentIndex::Scan(dir);
         app::validate::CheckBuildList(project, all);
         app::validate::CheckCodeTexts(dir, all);
+        app::validate::CheckRenderAssets(dir, all);
         std::set<std::string> seenTags, seenRefs;
         for (const std::string& name : world.templates().Names()) {
             engine::LoadResult ignored;  // reported by LoadAll above

@@ -28,6 +28,9 @@ namespace app::validate {
 struct ContentIndex {
     std::map<std::string, std::string> templateFiles;  ///< template name → "templates/.../Name.json"
     std::set<std::string> clips;                        ///< sound clip names (sounds/**/*.json stems)
+    std::set<std::string> animators;                    ///< animators/<name>.json
+    std::set<std::string> looks;                        ///< looks/<name>.json (character looks)
+    std::set<std::string> materials;                    ///< the entries of looks/materials.json
 
     static ContentIndex Scan(const std::filesystem::path& contentDir);
     /// "templates/.../Name.json", or "templates/Name.json" when no such file is indexed.
@@ -49,9 +52,14 @@ void CheckLevelScene(engine::World& world, const std::string& file, const std::v
 void CheckTaggedObjects(engine::World& world, const std::string& file, engine::GameObject& root,
                         std::set<std::string>& seen, engine::LoadResult& out);
 
-/// Every template and sound clip named by a component field under `root` exists.
+/// Every template, sound clip, animator controller, character look and material named by a
+/// component field under `root` exists.
 void CheckAssetReferences(engine::World& world, const std::string& file, engine::GameObject& root,
                           const ContentIndex& index, std::set<std::string>& seen, engine::LoadResult& out);
+
+/// Every animator controller and character look file loads, and the material table: the
+/// renderer reads them only when something first uses them while playing.
+void CheckRenderAssets(const std::filesystem::path& contentDir, engine::LoadResult& out);
 
 /// Every text the game's code draws (not found in any content file) has its glyphs in the
 /// UI font and in the font atlas from the start (ui/fonts.json "extraText" or content).

@@ -149,6 +149,17 @@ const BrokenCase kCases[] = {
     {"DanglingClipName",
      [](ContentCopy& c) { EditMainGame(c, [](json& mg) { mg["ClipSiren"] = "siren_wail_old"; }); },
      "templates/level/MainGame.json: MainGame: MainGame.ClipSiren: no sound clip named \"siren_wail_old\""},
+    {"DanglingAnimatorName",
+     [](ContentCopy& c) {
+         c.Edit("scenes/Tutorial.json", [](json& d) { Component(Entry(d, "Canvas/Guide/Hand Move/Icon"), "Animator")["controller"] = "Guide Hand Wave"; });
+     },
+     "scenes/Tutorial.json: Canvas/Guide/Hand Move/Icon: Animator.controller: no animator controller named \"Guide Hand Wave\""},
+    {"BrokenAnimatorFile",
+     [](ContentCopy& c) { c.Edit("animators/Guide Hand Tap.json", [](json& d) { d["note"] = "a key the format does not have"; }); },
+     "animators/Guide Hand Tap.json: -: note: unknown key"},
+    {"DanglingMaterialName",
+     [](ContentCopy& c) { c.Edit("templates/props/Wall.json", [](json& d) { Component(d, "BrickRecipe")["material"] = "Brick Pink"; }); },
+     "templates/props/Wall.json: Wall: BrickRecipe.material: no material named \"Brick Pink\" in looks/materials.json"},
     {"OfficerWithoutPolice",
      [](ContentCopy& c) {
          c.Edit("templates/officers/Police.json", [](json& d) {
