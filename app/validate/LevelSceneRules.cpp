@@ -14,7 +14,9 @@
 #include "engine/core/Transform.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
+#include "engine/core/ByName.h"
 #include "level/MainGame.h"
+#include "level/MainGuide.h"
 #include "level/SceneNames.h"
 #include "opponents/Vehicle.h"
 
@@ -154,6 +156,52 @@ void CheckVehicles(Scene& s, const GameObject& host, const MainGame& mg, const P
     }
 }
 
+/// The tutorial's guidance: what MainGuide reads and shows, and which hints start shown.
+void CheckGuide(Scene& s, const GameObject& host) {
+    const level::MainGuide* guide = nullptr;
+    const GameObject* at = nullptr;
+    for (const GameObject* o : s.objects)
+        if (const auto* g = o->GetComponent<level::MainGuide>(); g && Live(*o, nullptr)) {
+            guide = g;
+            at = o;
+            break;
+        }
+    if (!guide) {
+        s.Report(&host, "MainGame.SceneGuide", "the tutorial has no live MainGuide: no hints, no freeze, and the blocking wall never goes");
+        return;
+    }
+    if (!engine::FindByClass(guide->Police.get(), "Police"))
+        s.Report(at, "MainGuide.Police", "names no object carrying Police: the guidance waits for this guard to go down");
+    if (!engine::FindByClass(guide->Prison.get(), "Prison"))
+        s.Report(at, "MainGuide.Prison", "names no object carrying Prison: the bricks would blink on after it opens");
+    struct List {
+        const char* field;
+        const std::vector<engine::ObjectRef>& refs;
+        std::size_t size;
+        const char* what;
+    };
+    for (const List& l : {List{"MainGuide.Hand", guide->Hand, 2, "the first hint's hand and the second's"},
+                          List{"MainGuide.TextGuide", guide->TextGuide, 3, "the first hint, the second and the message of the freeze"}}) {
+        if (l.refs.size() != l.size || std::count_if(l.refs.begin(), l.refs.end(), [](const auto& r) { return !r; }) != 0)
+            s.Report(at, l.field, fmt::format("{} entries, {} needed, each an object: {}", l.refs.size(), l.size, l.what));
+    }
+    if (guide->SignalColors.size() != 2)
+        s.Report(at, "MainGuide.SignalColors", fmt::format("{} colours; the prison bricks blink between 2", guide->SignalColors.size()));
+    // The first hint shows from the start; the second and the message wait for the guard.
+    auto startsShown = [&](const std::vector<engine::ObjectRef>& refs, std::size_t i, bool want, const char* field) {
+        if (i >= refs.size() || !refs[i]) return;
+        if (Live(*refs[i].get(), nullptr) != want)
+            s.Report(refs[i].get(), "active",
+                     fmt::format("{}[{}] {}", field, i,
+                                 want ? "starts hidden: the first hint shows from the start" : "starts shown: it waits until the guard is down"));
+    };
+    startsShown(guide->TextGuide, 0, true, "MainGuide.TextGuide");
+    startsShown(guide->Hand, 0, true, "MainGuide.Hand");
+    startsShown(guide->TextGuide, 1, false, "MainGuide.TextGuide");
+    startsShown(guide->TextGuide, 2, false, "MainGuide.TextGuide");
+    startsShown(guide->Hand, 1, false, "MainGuide.Hand");
+}
+
 bool IsLevelSceneName(const std::string& stem) {
     if (stem == level::kTutorialScene) return true;
     for (int w = level::kFirstWorld; w <= level::kLastWorld; ++w)
@@ -186,6 +234,7 @@ void CheckLevelScene(engine::World& world, const std::string& file, const std::v
         return;  // a host without the controller is the tag rule's
     }
     CheckTables(s, *host, *mg);
+    if (mg->SceneGuide) CheckGuide(s, *host);
 
     Passengers most;
     bool escapeMissing = false;

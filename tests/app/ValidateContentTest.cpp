@@ -160,6 +160,12 @@ const BrokenCase kCases[] = {
     {"DanglingMaterialName",
      [](ContentCopy& c) { c.Edit("templates/props/Wall.json", [](json& d) { Component(d, "BrickRecipe")["material"] = "Brick Pink"; }); },
      "templates/props/Wall.json: Wall: BrickRecipe.material: no material named \"Brick Pink\" in looks/materials.json"},
+    {"GuideWithTwoTexts",
+     [](ContentCopy& c) { c.Edit("scenes/Tutorial.json", [](json& d) { Component(Entry(d, "MainGuide"), "MainGuide")["TextGuide"].erase(2); }); },
+     "scenes/Tutorial.json: MainGuide: MainGuide.TextGuide: 2 entries, 3 needed"},
+    {"SecondHandShownFromTheStart",
+     [](ContentCopy& c) { c.Edit("scenes/Tutorial.json", [](json& d) { Entry(d, "Canvas/Guide/Hand Prison")["active"] = true; }); },
+     "scenes/Tutorial.json: Canvas/Guide/Hand Prison: active: MainGuide.Hand[1] starts shown: it waits until the guard is down"},
     {"OfficerWithoutPolice",
      [](ContentCopy& c) {
          c.Edit("templates/officers/Police.json", [](json& d) {
