@@ -253,7 +253,9 @@ bool RenderSubsystem::Draw(World& w, std::string* error) {
         r.SetOverlay(overlay_);
         overlayInstalled_ = true;
     }
-    r.Render(Collect(w), screen_.DrawableSize());
+    Collect(w);
+    frame_.renderScale = screen_.NextFrameScale();
+    r.Render(frame_, screen_.DrawableSize());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/render/Screen.h"
 
+#include <algorithm>
+
 namespace engine {
 
 Screen::~Screen() {
@@ -32,6 +34,24 @@ PixelSize Screen::DrawableSize() const {
     const DisplayOptions& o = options_.display;
     if (o.width > 0 && o.height > 0) return {o.width, o.height};
     return o.headless ? PixelSize{1080, 1920} : PixelSize{540, 960};
+}
+
+float Screen::NextFrameScale() {
+    if (!options_.dynamicResolution) {
+        governor_.reset();
+        return options_.renderScale;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (!governor_) {
+        ResolutionGovernorOptions o = options_.resolution;
+        o.maxScale = std::min(o.maxScale, options_.renderScale);
+        governor_.emplace(o);
+        lastFrame_ = now;
+        return governor_->Scale();
+    }
+    float ms = std::chrono::duration<float, std::milli>(now - lastFrame_).count();
+    lastFrame_ = now;
+    return governor_->Update(ms);
 }
 
 }  // namespace engine

@@ -2,11 +2,14 @@
 // What the game draws into: a window, or (headless) an offscreen surface opened only when a
 // picture is first asked for, so headless runs that take no screenshot never start GL.
 // It outlives worlds: a relaunch keeps the same window.
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/render/Display.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ResolutionGovernor.h"
 
 namespace engine {
 
@@ -15,6 +18,10 @@ struct ScreenOptions {
     RendererOptions renderer;
     /// (0.25, 1]: fraction of the drawable's size the 3D pass runs at (Frame.h).
     float renderScale = 1;
+    /// Lower the 3D pass's scale (down to `resolution.minScale`, up to `renderScale`) while
+    /// frames take longer than `resolution.targetMs`, and raise it again when they are fast.
+    bool dynamicResolution = false;
+    ResolutionGovernorOptions resolution;
 };
 
 class Screen {
@@ -33,6 +40,9 @@ public:
     Renderer* renderer() const { return renderer_.get(); }
     /// Pixels of the drawable: the display's when open, else the size it would open at.
     PixelSize DrawableSize() const;
+    /// The 3D pass's scale for the frame about to be drawn: `renderScale`, or with dynamic
+    /// resolution on what the time since the last call asks for. Call once per drawn frame.
+    float NextFrameScale();
     const ScreenOptions& options() const { return options_; }
     ScreenOptions& options() { return options_; }
 
@@ -42,6 +52,8 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::string error_;
     bool tried_ = false;
+    std::optional<ResolutionGovernor> governor_;
+    std::chrono::steady_clock::time_point lastFrame_{};
 };
 
 }  // namespace engine
