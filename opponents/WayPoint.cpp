@@ -63,13 +63,13 @@ WayPoint::Placement WayPoint::Place(const engine::Camera& camera, engine::Vec3 t
     if (d <= kBehindDepth) {
         // Behind the camera (or just in front of it) the projection is meaningless: the
         // arrow sits on the bottom edge under the mirrored point.
-        p = {camera.WorldToScreenPoint(engine::Vec3{target.x, target.y, -target.z} + OffSet).x, size.y / 2};
+        p = {camera.WorldToScreenPoint(engine::Vec3{target.x, target.y, -target.z} + OffSet).x, InsetBottom + size.y / 2};
     } else {
         const engine::Vec3 s = camera.WorldToScreenPoint(target + OffSet);
         p = {s.x, s.y};
     }
     const float left = size.x / 2, right = engine::kCanvasWidth - size.x / 2;
-    const float bottom = size.y / 2, top = engine::kCanvasHeight - size.y / 2;
+    const float bottom = InsetBottom + size.y / 2, top = engine::kCanvasHeight - InsetTop - size.y / 2;
     p.x = std::clamp(p.x, left, right);
     p.y = std::clamp(p.y, bottom, top);
     Placement out{p};
@@ -128,6 +128,8 @@ void WayPoint::Describe(engine::TypeInfo<WayPoint>& t) {
         .Field("DefaultWayPoint", &WayPoint::DefaultWayPoint)
         .Field("IMG_WayPoint", &WayPoint::IMG_WayPoint)
         .Field("MG", &WayPoint::MG)
+        .Field("InsetTop", &WayPoint::InsetTop)
+        .Field("InsetBottom", &WayPoint::InsetBottom)
         .Op("Search", &WayPoint::Search)
         .Op("ManageWayPoint", &WayPoint::ManageWayPoint);
 }

@@ -8,7 +8,8 @@
 //
 // Screen positions are canvas units (1080 × 1920, origin bottom-left). The arrow template
 // points toward the bottom of the screen at 0°; on the left edge it is turned −90°, on the
-// right 90°, at the top 180°. A child of the arrow named "Icon" is kept upright.
+// right 90°, at the top 180°. A child of the arrow named "Icon" is kept upright. The top
+// and bottom edges may be moved in (InsetTop, InsetBottom) to keep the arrows off the HUD.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -37,6 +38,9 @@ public:
     engine::TemplateRef DefaultWayPoint;       ///< arrow template: a UI image
     std::vector<engine::Ref<engine::ui::Image>> IMG_WayPoint;  ///< one arrow per prison
     engine::Ref<engine::Component> MG;         ///< start-up: the level controller (tag "MainGame")
+    /// Canvas units kept clear at the top (the HUD bar) and the bottom (the banner) of the
+    /// screen: the arrows' edges lie inside them. Scene values; 0 is the screen's own edge.
+    float InsetTop = 0, InsetBottom = 0;
 
     /// The scene's instance, set when it is created.
     static inline engine::Ref<WayPoint> Way_Point;

@@ -148,6 +148,17 @@ TEST_F(WayPointFixture, EachPrisonHasItsOwnArrowInRegistrationOrder) {
     EXPECT_EQ(way().Target[1].get(), &At("Right Prison/Prisoner")->transform());
 }
 
+TEST_F(WayPointFixture, TheInsetsKeepTheArrowsBelowTheHudAndAboveTheBanner) {
+    Play({Prison("Ahead", V(0, 0, 80)), Prison("Below", V(0, 0, -9)), Prison("Behind", V(3, 0, -30))});
+    way().InsetTop = 200;
+    way().InsetBottom = 150;
+    Step();
+    EXPECT_FLOAT_EQ(Arrow(0)->transform().position().y, 1920 - 200 - 70);
+    EXPECT_FLOAT_EQ(Arrow(1)->transform().position().y, 150 + 70);
+    EXPECT_FLOAT_EQ(Arrow(2)->transform().position().y, 150 + 70) << "behind the camera: on the raised bottom edge";
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(Arrow(i)->activeSelf()) << i;
+}
+
 // ---- when the arrow goes -----------------------------------------------------------------------
 
 struct GoneCase {
