@@ -50,32 +50,18 @@ Vec2 AlongSolid(Vec2 from, Vec2 goal, Vec2 dir, const Rect& solid, float ahead) 
 
 }  // namespace
 
-std::vector<Vec2> WallEnds(const Prison& prison, Vec2 ball, float inset) {
-    std::vector<Vec2> ends;
-    for (const Wall& w : prison.walls) {
-        const float along = std::max(0.0f, w.rect.half.x - inset);
-        ends.push_back(w.rect.centre + w.rect.axis * along);
-        ends.push_back(w.rect.centre - w.rect.axis * along);
-    }
-    std::stable_sort(ends.begin(), ends.end(), [&](Vec2 a, Vec2 b) { return Distance(a, ball) < Distance(b, ball); });
-    return ends;
-}
-
 bool Pilot::PickTarget(const Snapshot& s, Target& out) {
-    // An officer running after the player within reach comes first, then any standing
-    // officer (each one down is one less to catch him while he works on the prisons), then
-    // the nearest closed prison.
+    // An officer who stands still (not searching yet, or the tutorial's guard) is a safe
+    // target and is knocked down first; then the nearest closed prison.
     const Officer* best = nullptr;
-    float bestScore = std::numeric_limits<float>::max();
+    float nearest = std::numeric_limits<float>::max();
     for (const Officer& o : s.officers) {
-        if (o.down) continue;
-        const float d = Distance(o.position, s.player);
+        if (o.down || !o.still) continue;
         auto skip = skipUntil_.find(o.path);
-        const bool skipped = skip != skipUntil_.end() && s.time < skip->second;
-        if (skipped && !(o.chasing && d < 6)) continue;
-        const float score = d - (o.chasing && d < 8 ? 100.0f : 0.0f);
-        if (score < bestScore) {
-            bestScore = score;
+        if (skip != skipUntil_.end() && s.time < skip->second) continue;
+        const float d = Distance(o.position, s.player);
+        if (d < nearest) {
+            nearest = d;
             best = &o;
         }
     }
@@ -84,7 +70,7 @@ bool Pilot::PickTarget(const Snapshot& s, Target& out) {
         return true;
     }
     const Prison* prison = nullptr;
-    float nearest = std::numeric_limits<float>::max();
+    nearest = std::numeric_limits<float>::max();
     for (const Prison& p : s.prisons) {
         if (p.open || p.walls.empty()) continue;
         const float d = Distance(p.centre, s.player);
@@ -96,6 +82,41 @@ bool Pilot::PickTarget(const Snapshot& s, Target& out) {
     if (!prison) return false;
     out = {prison->path, prison->centre, false};
     return true;
+}
+
+Vec2 Pilot::Loop(const Snapshot& s, const Prison& p) {
+    const Rect outline = p.footprint.Inflated(s_.hug);
+    // Counter-clockwise seen from above.
+    const Vec2 corners[4] = {outline.World({outline.half.x, outline.half.y}), outline.World({-outline.half.x, outline.half.y}),
+                             outline.World({-outline.half.x, -outline.half.y}), outline.World({outline.half.x, -outline.half.y})};
+    if (loopKey_ != p.path) {
+        loopKey_ = p.path;
+        cornersRun_ = 0;
+        corner_ = 0;
+        for (int i = 1; i < 4; ++i)
+            if (Distance(corners[i], s.player) < Distance(corners[corner_], s.player)) corner_ = i;
+    }
+    if (Distance(s.player, corners[corner_]) < 0.9f) {
+        if (++cornersRun_ % 4 == 0) turn_ = -turn_;  // a full round without a break: the other way
+        corner_ = (corner_ + turn_ + 4) % 4;
+    }
+    intent_ += " corner " + std::to_string(corner_);
+    return Route(s, corners[corner_], std::string());
+}
+
+Vec2 Pilot::Flee(const Snapshot& s, const Officer& o) const {
+    const Vec2 away = Normalized(s.player - o.position);
+    // Straight away if there is room, else the nearest bearing that has some.
+    for (float deg : {0.0f, 35.0f, -35.0f, 70.0f, -70.0f, 105.0f, -105.0f}) {
+        const Vec2 d = Rotated(away, deg * engine::kDegToRad);
+        const Vec2 to = s.player + d * 2.0f;
+        bool clear = to.x > s_.minX && to.x < s_.maxX && to.y > s_.minY && to.y < s_.maxY;
+        for (const Prison& p : s.prisons)
+            for (const Rect& r : p.solids) clear = clear && r.SignedDistance(to) > s_.playerClearance;
+        for (const Rect& r : s.obstacles) clear = clear && r.SignedDistance(to) > s_.playerClearance;
+        if (clear) return Route(s, s.player + d * 3.0f, o.path);
+    }
+    return Route(s, s.player + away * 3.0f, o.path);
 }
 
 Vec2 Pilot::Route(const Snapshot& s, Vec2 goal, const std::string& ignoreOfficer) const {
@@ -115,24 +136,44 @@ Vec2 Pilot::Route(const Snapshot& s, Vec2 goal, const std::string& ignoreOfficer
 }
 
 Vec2 Pilot::Strike(const Snapshot& s, const Target& t) {
-    const float beyond = t.officer ? s_.beyondOfficer : s_.beyondWall;
-    // Through the target along the line from the ball; from the player when the ball is on it.
-    Vec2 n = Normalized(t.point - s.ball);
-    if (!s.hasBall || Distance(t.point, s.ball) < 0.3f) n = Normalized(t.point - s.player);
-    if (Length(n) < 0.5f) n = {0, 1};
-    const Vec2 rel = s.player - t.point;
-    const float along = Dot(rel, n), aside = std::abs(Cross(n, rel));
-    const bool ballBehind = Dot(s.ball - t.point, n) < 0;
-    if (along > beyond * 0.6f && aside < 1.0f && ballBehind) {
-        // Past the target with the ball still on the near side: straight on, dragging it through.
-        intent_ += " pull";
-        return Route(s, s.player + n * 3.0f, t.officer ? t.key : std::string());
+    const Vec2 T = t.point;
+    // The run's line passes the officer at `passBy`, so the ball, trailing on it, brushes him.
+    if (!plan_.active || plan_.key != t.key || s.time - plan_.since > s_.phaseSeconds * 2) {
+        Vec2 n = Normalized(T - s.player);
+        if (Length(n) < 0.5f) n = {0, 1};
+        plan_.active = true;
+        plan_.key = t.key;
+        plan_.through = n;
+        plan_.side = -plan_.side;
+        plan_.phase = Plan::Phase::Pass;
+        plan_.since = s.time;
     }
-    intent_ += " aim";
-    const Vec2 aim = t.point + n * beyond;
-    Vec2 dir = Route(s, aim, t.officer ? t.key : std::string());
-    if (t.officer) dir = AroundCircle(s.player, aim, dir, t.point, s_.keepFromOfficer);
-    return dir;
+    const Vec2 n = plan_.through;
+    const Vec2 offset = Perp(n) * (plan_.side * s_.passBy);
+    const float along = Dot(s.player - T, n);
+    if (plan_.phase == Plan::Phase::Pass) {
+        // To the start of the run, far enough back for the ball to fall in line behind.
+        const Vec2 start = T + offset - n * s_.runUp;
+        if (Distance(s.player, start) < 0.7f || (along > -s_.runUp && along < -1.0f &&
+                                                  std::abs(Dot(s.player - T - offset, Perp(n))) < 0.4f)) {
+            plan_.phase = Plan::Phase::Pull;
+            plan_.since = s.time;
+        } else {
+            intent_ += " run-up";
+            const Vec2 dir = Route(s, start, t.key);
+            return AroundCircle(s.player, start, dir, T, s_.passBy + 1.0f);
+        }
+    }
+    if (along > s_.beyondOfficer) {
+        // Past him: the next run comes back on the other side.
+        plan_.active = false;
+        intent_ += " past";
+        return Route(s, s.player + n * 2.0f, t.key);
+    }
+    // Along the line, steering back onto it: aim 2 m ahead of the player's foot on the line.
+    intent_ += " run";
+    const Vec2 onLine = T + offset + n * (along + 2.0f);
+    return Route(s, onLine, t.key);
 }
 
 Vec2 Pilot::Unstick(const Snapshot& s, Vec2 stick) {
@@ -170,6 +211,16 @@ Steering Pilot::Decide(const Snapshot& s) {
         intent_ = "escape";
         return {Steering::Kind::Release, {}};
     }
+    // A chasing officer close by: away first, whatever the plan.
+    const Officer* chaser = nullptr;
+    for (const Officer& o : s.officers)
+        if (!o.down && o.chasing && !o.still && Distance(o.position, s.player) < s_.fleeDistance &&
+            (!chaser || Distance(o.position, s.player) < Distance(chaser->position, s.player)))
+            chaser = &o;
+    if (chaser) {
+        intent_ = "flee " + chaser->path;
+        return StickAt(Unstick(s, Flee(s, *chaser)));
+    }
     Target t;
     if (!PickTarget(s, t)) {
         intent_ = "wait";
@@ -179,27 +230,20 @@ Steering Pilot::Decide(const Snapshot& s) {
         targetKey_ = t.key;
         targetSince_ = s.time;
     }
-    const double on = s.time - targetSince_;
     if (t.officer) {
-        if (on > s_.officerGiveUpSeconds) {
+        if (s.time - targetSince_ > s_.officerGiveUpSeconds) {
             skipUntil_[t.key] = s.time + s_.officerSkipSeconds;
             targetKey_.clear();
         }
         intent_ = "strike officer " + t.key;
-    } else {
-        // A prison: one wall end after another, each for a few seconds.
-        const Prison* prison = nullptr;
-        for (const Prison& p : s.prisons)
-            if (p.path == t.key) prison = &p;
-        const std::vector<Vec2> ends = WallEnds(*prison, s.hasBall ? s.ball : s.player, s_.wallEndInset);
-        // The order is fixed when the prison is chosen, so an attempt is not cut short by the
-        // ball swinging nearer another end.
-        if (on < 1e-9 || ends_.size() != ends.size()) ends_ = ends;
-        const std::size_t attempt = std::size_t(on / s_.attemptSeconds) % ends_.size();
-        t.point = ends_[attempt];
-        intent_ = "strike prison " + t.key + " end " + std::to_string(attempt);
+        return StickAt(Unstick(s, Strike(s, t)));
     }
-    return StickAt(Unstick(s, Strike(s, t)));
+    const Prison* prison = nullptr;
+    for (const Prison& p : s.prisons)
+        if (p.path == t.key) prison = &p;
+    intent_ = "round prison " + t.key;
+    return StickAt(Unstick(s, Loop(s, *prison)));
 }
+
 
 }  // namespace bot

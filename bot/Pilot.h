@@ -2,14 +2,17 @@
 // The pilot's decisions: given one snapshot of the level, the joystick deflection (or tap)
 // for the next few frames. No input or output happens here, so a table of snapshots pins it.
 //
-// How it plays: standing officers first, nearest (and any chasing one close by) first, then
-// the nearest closed prison. Every strike is the same move, a pull-through: the player runs
-// to the far side of the target as seen from the ball, then straight on, so the chain drags
-// the ball through the target (an officer goes down when it arrives at 5 m/s or more; a
-// prison wall shatters at any touch and its prison opens). Officers are kept at arm's length
-// (they catch at 1.5 m), walls and cage bars are gone round, and a player who stops moving
-// while the stick is held turns aside for a moment. Once the last prison is open the stick is
-// let go: the player runs to the vehicle by himself.
+// How it plays: the nearest closed prison is run round close to its outline, corner by
+// corner; at each corner the chain wraps round it and pulls the ball into the wall's end (a
+// wall shatters at any touch of the ball and opens its prison; the cage bars only stop it).
+// Each full round without a break goes the other way. A chasing officer who comes within
+// 3.2 m is run away from first (officers catch at 1.5 m and run slower than the player), and
+// every officer is gone round at 2.3 m. An officer who stands still (the tutorial's guard,
+// whose knock-down opens the way to the prison) is knocked down first: the player runs past
+// him close enough for the ball, trailing in line behind, to brush him at running speed
+// (5 m/s or more knocks him down). A player who stops moving while the stick is held steps
+// aside for a moment. Once the last prison is open the stick is let go: the player runs to
+// the vehicle by himself.
 #include <map>
 #include <string>
 #include <vector>
@@ -33,12 +36,14 @@ struct Steering {
 struct PilotSettings {
     float minX = -7.0f, maxX = 7.0f, minY = -3.5f, maxY = 15.5f;  ///< where the player may aim
     float keepFromOfficer = 2.3f;  ///< officers catch at 1.5 m (flat)
-    float beyondOfficer = 2.7f;    ///< aim point past an officer, seen from the ball
-    float beyondWall = 1.5f;       ///< aim point past a wall's end
-    float wallEndInset = 0.35f;    ///< the target point sits this far in from a wall's end
+    float beyondOfficer = 2.0f;    ///< a run past a still officer ends this far beyond him
+    float passBy = 0.62f;          ///< a still officer is run past this close (ball and officer touch below 0.85 m)
+    float runUp = 4.5f;            ///< straight run before him, for the ball to fall in line
+    float phaseSeconds = 3.0f;     ///< a run not done by twice this is planned again
+    float hug = 0.7f;              ///< how far outside a prison's outline the player runs round it
+    float fleeDistance = 3.2f;     ///< a chasing officer this near is run away from
     float playerClearance = 0.45f; ///< player radius and a margin, kept from solids
-    float attemptSeconds = 5.0f;   ///< on one target point before trying the next
-    float officerGiveUpSeconds = 9.0f;  ///< an officer not downed by then is left alone ...
+    float officerGiveUpSeconds = 6.0f;  ///< an officer not downed by then is left alone ...
     float officerSkipSeconds = 10.0f;   ///< ... for this long
     float stuckSeconds = 1.0f;     ///< held the stick but moved less than stuckDistance
     float stuckDistance = 0.4f;
@@ -62,7 +67,22 @@ private:
         bool officer = false;
     };
     bool PickTarget(const Snapshot& s, Target& out);
+    /// One run past a still officer, planned when it starts: its direction and side stay
+    /// fixed; each new run passes him on the other side.
+    struct Plan {
+        bool active = false;
+        std::string key;
+        Vec2 through;     ///< unit direction of the run
+        float side = 1;   ///< +1: the run's line lies to the left of the officer, −1 to the right
+        enum class Phase { Pass, Pull } phase = Phase::Pass;  ///< to the run's start; along the run
+        double since = 0;
+    };
     Vec2 Strike(const Snapshot& s, const Target& t);
+    /// Round the prison's outline corner by corner: at each corner the chain wraps round it
+    /// and pulls the ball into the wall's end.
+    Vec2 Loop(const Snapshot& s, const Prison& p);
+    /// Away from a chasing officer, bending along the play area's edges and solids.
+    Vec2 Flee(const Snapshot& s, const Officer& o) const;
     /// Heads for `goal`, going round officers, solids and the play area's edges.
     Vec2 Route(const Snapshot& s, Vec2 goal, const std::string& ignoreOfficer) const;
     Vec2 Unstick(const Snapshot& s, Vec2 stick);
@@ -78,11 +98,11 @@ private:
     Vec2 detour_;
     float detourSide_ = 1;
     bool placed_ = false;
-    std::vector<Vec2> ends_;  ///< wall ends of the prison being worked on, in the order tried
+    Plan plan_;
+    std::string loopKey_;
+    int corner_ = 0;        ///< corner of the outline being run to
+    int cornersRun_ = 0;    ///< corners reached on this prison
+    int turn_ = 1;          ///< +1 counter-clockwise, −1 clockwise; reversed after each full round  ///< wall ends of the prison being worked on, in the order tried
 };
-
-/// The points a pull-through may aim at on a prison: each standing wall's two ends, set in
-/// by `inset`, nearest to the ball first.
-std::vector<Vec2> WallEnds(const Prison& prison, Vec2 ball, float inset);
 
 }  // namespace bot

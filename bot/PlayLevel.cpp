@@ -39,8 +39,19 @@ PlayResult PlayLevel(Channel& ch, const PlayOptions& options) {
         ++result.decisions;
         result.last = pilot.intent();
         if (options.log && (options.logEveryDecision || pilot.intent() != lastIntent))
-            options.log(fmt::format("{:7.2f} s  {}  player ({:.1f}, {:.1f}) ball ({:.1f}, {:.1f})", now - start, pilot.intent(),
-                                    s.player.x, s.player.y, s.ball.x, s.ball.y));
+        {
+            // The nearest officer still standing, the one that matters most.
+            std::string officer;
+            float nearest = 1e9f;
+            for (const Officer& o : s.officers)
+                if (!o.down && Distance(o.position, s.player) < nearest) {
+                    nearest = Distance(o.position, s.player);
+                    officer = fmt::format("  officer ({:.1f}, {:.1f}) at {:.1f} m{}", o.position.x, o.position.y, nearest,
+                                          o.chasing ? " chasing" : "");
+                }
+            options.log(fmt::format("{:7.2f} s  {}  player ({:.1f}, {:.1f}) ball ({:.1f}, {:.1f}){}", now - start, pilot.intent(),
+                                    s.player.x, s.player.y, s.ball.x, s.ball.y, officer));
+        }
         lastIntent = pilot.intent();
         if (s.won || s.lost) {
             result.won = s.won;

@@ -14,6 +14,7 @@ struct Officer {
     Vec2 position;
     bool chasing = false;  ///< running after the player (Police.Chase or Detected)
     bool down = false;     ///< knocked down (Police.DeathPolice)
+    bool still = false;    ///< not searching (Police.StopSearch): waiting, or the tutorial's guard
 };
 
 /// A breakable wall of a prison (tag "Bricks"), still standing.
@@ -28,6 +29,7 @@ struct Prison {
     bool open = false;
     std::vector<Wall> walls;   ///< the walls that open it when shattered
     std::vector<Rect> solids;  ///< every part that blocks the player (walls and cage bars)
+    Rect footprint;            ///< the box round all its solids, turned with the prison
 };
 
 struct Snapshot {

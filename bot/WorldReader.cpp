@@ -1,5 +1,6 @@
 #include "bot/WorldReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -12,6 +13,24 @@ namespace {
 std::string IdPath(const json& object) { return "#" + std::to_string(object.value("id", std::uint64_t(0))); }
 
 bool IsVector(const json& v) { return v.is_array() && v.size() == 3 && v[0].is_number() && v[2].is_number(); }
+
+/// The box round every solid, in the frame of the prison's turn about +Y.
+Rect Footprint(const std::vector<Rect>& solids, const json& rotation, Vec2 centre) {
+    const float yaw = IsVector(rotation) ? rotation[1].get<float>() * engine::kDegToRad : 0.0f;
+    Rect box{centre, {std::cos(yaw), -std::sin(yaw)}, {0, 0}};
+    if (solids.empty()) return box;
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (const Rect& r : solids)
+        for (float a : {-1.0f, 1.0f})
+            for (float b : {-1.0f, 1.0f}) {
+                const Vec2 local = box.Local(r.World({a * r.half.x, b * r.half.y}));
+                lo[0] = std::min(lo[0], local.x), hi[0] = std::max(hi[0], local.x);
+                lo[1] = std::min(lo[1], local.y), hi[1] = std::max(hi[1], local.y);
+            }
+    box.centre = box.World({(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2});
+    box.half = {(hi[0] - lo[0]) / 2, (hi[1] - lo[1]) / 2};
+    return box;
+}
 
 }  // namespace
 
@@ -33,22 +52,30 @@ bool WorldReader::Position(const std::string& path, Vec2& out) {
 }
 
 std::vector<std::string> WorldReader::Find(const json& query) {
-    json cmd = query;
-    cmd["cmd"] = "find";
-    const json reply = ch_.Send(cmd);
     std::vector<std::string> out;
-    if (reply.value("ok", false))
-        for (const json& o : reply["objects"]) out.push_back(IdPath(o));
+    for (const Found& f : FindAll(query)) out.push_back(f.id);
     return out;
 }
 
-bool WorldReader::HasBox(const std::string& path) {
-    // Asked with `find`, which answers with an empty list (not an error) when there is none.
-    return !Find({{"path", path}, {"component", "BoxCollider"}}).empty() && Flag(path, "BoxCollider", "enabled");
+std::vector<WorldReader::Found> WorldReader::FindAll(const json& query) {
+    json cmd = query;
+    cmd["cmd"] = "find";
+    const json reply = ch_.Send(cmd);
+    std::vector<Found> out;
+    if (reply.value("ok", false))
+        for (const json& o : reply["objects"]) out.push_back({IdPath(o), o.value("path", std::string())});
+    return out;
 }
 
-bool WorldReader::BoxOf(const std::string& path, Rect& out, float& bottom) {
-    if (!HasBox(path)) return false;
+bool WorldReader::HasBox(const Found& object) {
+    // Asked with `find` (by the scene path: its `path` takes no "#id"), which answers with an
+    // empty list, not an error, when there is none.
+    return !FindAll({{"path", object.path}, {"component", "BoxCollider"}}).empty() && Flag(object.id, "BoxCollider", "enabled");
+}
+
+bool WorldReader::BoxOf(const Found& object, Rect& out, float& bottom) {
+    if (!HasBox(object)) return false;
+    const std::string& path = object.id;
     const json size = Get(path, "BoxCollider", "size"), centre = Get(path, "BoxCollider", "center");
     const json pos = Get(path, "Transform", "position"), rot = Get(path, "Transform", "rotation"),
                scale = Get(path, "Transform", "scale");
@@ -83,32 +110,33 @@ void WorldReader::Discover() {
             const json children = Get(path, "Transform", "children");
             if (children.is_array()) {
                 for (const json& c : children) {
-                    const std::string child = IdPath(c);
-                    prisonParts.insert(child);
+                    const Found child{IdPath(c), c.value("path", std::string())};
+                    prisonParts.insert(child.id);
                     Rect r;
                     float bottom = 0;
                     // Roofs and whatever else sits above head height do not block the way.
                     if (!BoxOf(child, r, bottom) || bottom > 1.2f) continue;
                     parts.solids.push_back(r);
-                    const json tag = Get(child, "GameObject", "tag");
-                    if (tag.is_string() && tag.get<std::string>() == "Bricks") parts.walls.push_back({child, r});
+                    const json tag = Get(child.id, "GameObject", "tag");
+                    if (tag.is_string() && tag.get<std::string>() == "Bricks") parts.walls.push_back({child.id, r});
                 }
             }
+            parts.footprint = Footprint(parts.solids, Get(path, "Transform", "rotation"), parts.centre);
             prisons_.push_back(std::move(parts));
         }
         for (const char* tag : {"Bricks", "Tower"})
-            for (const std::string& path : Find({{"tag", tag}})) {
-                if (prisonParts.count(path)) continue;
+            for (const Found& f : FindAll({{"tag", tag}})) {
+                if (prisonParts.count(f.id)) continue;
                 Rect r;
                 float bottom = 0;
-                if (BoxOf(path, r, bottom) && bottom < 1.2f) obstacles_.emplace_back(path, r);
+                if (BoxOf(f, r, bottom) && bottom < 1.2f) obstacles_.emplace_back(f, r);
             }
         discovered_ = true;
     } else {
         // Shattered walls and toppled towers lose their collider at once.
-        std::vector<std::pair<std::string, Rect>> kept;
-        for (auto& [path, r] : obstacles_)
-            if (HasBox(path)) kept.emplace_back(path, r);
+        std::vector<std::pair<Found, Rect>> kept;
+        for (auto& [f, r] : obstacles_)
+            if (HasBox(f)) kept.emplace_back(f, r);
         obstacles_.swap(kept);
     }
     const auto balls = Find({{"tag", "Bomb"}});
@@ -138,6 +166,7 @@ Snapshot WorldReader::Read(double time) {
         o.path = path;
         if (!Position(path, o.position)) continue;
         o.down = Flag(path, "Police", "DeathPolice");
+        o.still = Flag(path, "Police", "StopSearch");
         o.chasing = Flag(path, "Police", "Chase") || Flag(path, "Police", "Detected");
         s.officers.push_back(o);
     }
@@ -145,7 +174,7 @@ Snapshot WorldReader::Read(double time) {
         if (!p.open) p.open = Flag(p.path, "Prison", "IsOpen");
         s.prisons.push_back(p);
     }
-    for (const auto& [path, r] : obstacles_) s.obstacles.push_back(r);
+    for (const auto& [f, r] : obstacles_) s.obstacles.push_back(r);
     return s;
 }
 

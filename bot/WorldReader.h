@@ -27,11 +27,17 @@ private:
     nlohmann::json Get(const std::string& path, const char* component, const char* field);
     bool Flag(const std::string& path, const char* component, const char* field);
     bool Position(const std::string& path, Vec2& out);
+    /// An object as `find` names it: "#id" for `get`, its scene path for `find`.
+    struct Found {
+        std::string id, path;
+    };
     std::vector<std::string> Find(const nlohmann::json& query);
-    /// `path` exists and has a running box collider.
-    bool HasBox(const std::string& path);
-    /// The ground-plane box of `path`'s box collider, when it has a running one.
-    bool BoxOf(const std::string& path, Rect& out, float& bottom);
+    std::vector<Found> FindAll(const nlohmann::json& query);
+    /// The object exists and has a running box collider.
+    bool HasBox(const Found& object);
+    /// The ground-plane box of the object's box collider, when it has a running one; `bottom`
+    /// is the height of the box's underside.
+    bool BoxOf(const Found& object, Rect& out, float& bottom);
 
     Channel& ch_;
     int reads_ = 0;
@@ -40,7 +46,7 @@ private:
     bool tapToStart_ = false;
     std::vector<std::string> officers_;
     std::vector<Prison> prisons_;  ///< geometry read once; `open` kept once seen
-    std::vector<std::pair<std::string, Rect>> obstacles_;
+    std::vector<std::pair<Found, Rect>> obstacles_;
 };
 
 }  // namespace bot

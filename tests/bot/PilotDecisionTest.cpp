@@ -32,16 +32,18 @@ Snapshot InPlay() {
     const Rect bars{{0, 8.8f}, {1, 0}, {1.5f, 0.1f}};
     p.walls = {{"#left", left}, {"#right", right}, {"#back", back}};
     p.solids = {left, right, back, bars};
+    p.footprint = {{0, 10}, {1, 0}, {1.75f, 1.3f}};
     s.prisons.push_back(p);
     return s;
 }
 
-bot::Officer OfficerAt(Vec2 at, bool chasing = false, bool down = false) {
+bot::Officer OfficerAt(Vec2 at, bool chasing = false, bool down = false, bool still = false) {
     bot::Officer o;
     o.path = "#officer";
     o.position = at;
     o.chasing = chasing;
     o.down = down;
+    o.still = still;
     return o;
 }
 
@@ -79,15 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"AClosedPrisonIsWorkedOn", InPlay(), Steering::Kind::Stick}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PilotTargets, AStandingOfficerComesBeforeThePrisonAndADownedOneIsLeftAlone) {
+TEST(PilotTargets, AStillOfficerIsKnockedDownFirstAPatrollingOneIsNot) {
     bot::Pilot pilot;
     Snapshot s = InPlay();
-    s.officers = {OfficerAt({4, 2})};
+    s.officers = {OfficerAt({4, 2}, false, false, true)};
     pilot.Decide(s);
     EXPECT_NE(pilot.intent().find("strike officer"), std::string::npos) << pilot.intent();
     s.officers[0].down = true;
     pilot.Decide(s);
-    EXPECT_NE(pilot.intent().find("strike prison"), std::string::npos) << pilot.intent();
+    EXPECT_NE(pilot.intent().find("round prison"), std::string::npos) << "a downed officer is left alone: " << pilot.intent();
+    s.officers[0].down = false;
+    s.officers[0].still = false;
+    pilot.Decide(s);
+    EXPECT_NE(pilot.intent().find("round prison"), std::string::npos) << "a walking officer is gone round: " << pilot.intent();
 }
 
 TEST(PilotTargets, TheNearestClosedPrisonIsTakenAndAnOpenOneIsNot) {
@@ -141,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PilotSafety,
 
 TEST(PilotSafety, TheStickNeverPushesIntoAPrisonWallThePlayerTouches) {
     Snapshot s = InPlay();
-    // Against the left wall's outer face, the ball beyond the far end.
+    // Against the left wall's outer face (the wall lies to his right), the ball beyond the far end.
     s.player = {-2.1f, 10};
     s.ball = {-2.2f, 12.8f};
     bot::Pilot pilot;
@@ -149,7 +155,7 @@ TEST(PilotSafety, TheStickNeverPushesIntoAPrisonWallThePlayerTouches) {
         s.time = 1 + i * 0.05;
         const Steering st = pilot.Decide(s);
         ASSERT_EQ(int(st.kind), int(Steering::Kind::Stick));
-        EXPECT_GE(st.stick.x, -1e-3f) << "into the wall at " << s.time << ": " << pilot.intent();
+        EXPECT_LE(st.stick.x, 1e-3f) << "into the wall at " << s.time << ": " << pilot.intent();
     }
 }
 
@@ -164,6 +170,40 @@ TEST(PilotSafety, TheStickNeverPushesOutOfThePlayArea) {
     const Steering st = pilot.Decide(s);
     ASSERT_EQ(int(st.kind), int(Steering::Kind::Stick));
     EXPECT_LE(st.stick.x, 1e-3f) << pilot.intent();
+}
+
+TEST(PilotSafety, AChasingOfficerCloseByIsRunAwayFrom) {
+    Snapshot s = InPlay();
+    s.player = {0, 3};
+    s.ball = {0, 0.4f};
+    s.officers = {OfficerAt({1.5f, 5}, true)};
+    bot::Pilot pilot;
+    const Steering st = pilot.Decide(s);
+    ASSERT_EQ(int(st.kind), int(Steering::Kind::Stick));
+    EXPECT_NE(pilot.intent().find("flee"), std::string::npos) << pilot.intent();
+    EXPECT_GT(bot::Dot(bot::Normalized(st.stick), bot::Normalized(s.player - s.officers[0].position)), 0.5f);
+}
+
+TEST(PilotLoop, APrisonIsRunRoundCornerByCornerOutsideItsOutline) {
+    Snapshot s = InPlay();
+    bot::Pilot pilot;
+    // Walk the player along the stick for a few seconds of decisions: he reaches corners in
+    // turn and never runs into a wall or the bars (his radius is 0.3 m).
+    int corners = 0;
+    std::string last;
+    for (int i = 0; i < 400 && corners < 3; ++i) {
+        s.time = 1 + i * 0.05;
+        const Steering st = pilot.Decide(s);
+        ASSERT_EQ(int(st.kind), int(Steering::Kind::Stick)) << pilot.intent();
+        s.player = s.player + st.stick * 0.4f;  // 8 m/s for 0.05 s
+        s.ball = s.player - bot::Normalized(st.stick) * 2.6f;
+        for (const Rect& solid : s.prisons[0].solids)
+            EXPECT_GT(solid.SignedDistance(s.player), 0.3f) << "into a solid at " << s.time << ": " << pilot.intent();
+        const std::string corner = pilot.intent().substr(pilot.intent().find("corner"));
+        if (corner != last && !last.empty()) ++corners;
+        last = corner;
+    }
+    EXPECT_GE(corners, 3) << "the player goes on from corner to corner: " << last;
 }
 
 TEST(PilotUnstick, APlayerWhoDoesNotMoveWhileTheStickIsHeldStepsAside) {
