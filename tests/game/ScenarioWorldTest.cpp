@@ -1,0 +1,97 @@
+// The six layouts of World 1 as designed, each played through the driver: the first
+// deflection of the stick starts the level and runs the player; every cell opened through
+// one of its walls sends everyone to the bus and wins the level once; alarmed officers
+// reach the player where he stands and the level is lost once.
+#include "tests/game/ScenarioFixture.h"
+
+namespace test {
+namespace {
+
+class WorldOneLayout : public ScenarioFixture, public ::testing::WithParamInterface<int> {
+public:
+    /// The layout the key "Level" names (0 to 5), as the first level after the tutorial.
+    void Begin() {
+        Cmd("prefs.set", {{"key", "Level"}, {"int", GetParam()}});
+        Cmd("prefs.set", {{"key", "ProgressLevel"}, {"int", 1}});
+        Load("World 1");
+        ASSERT_TRUE(Active("Manage Level/Layout " + std::to_string(GetParam() + 1)));
+        player = Player();
+    }
+    void StartWithATouch() {
+        Joystick(0, 0.1);
+        Step();
+        Release();
+        Advance(0.2);  // the ball has settled on its plane
+    }
+    std::string player;
+};
+
+TEST_P(WorldOneLayout, TheFirstDeflectionStartsTheLevelAndRunsThePlayer) {
+    Begin();
+    EXPECT_FALSE(Game("StartGame"));
+    const V3 start = Position(player);
+    EXPECT_NEAR(Flat(start, {0, 0, -2}), 0, 1e-3) << "the spawn point";
+    Joystick(0, 1);
+    Step();
+    EXPECT_TRUE(Game("StartGame"));
+    Advance(0.25);
+    Release();
+    EXPECT_NEAR(Position(player).z - start.z, 8 * 0.25, 0.3) << "up the yard at 8 m/s";
+}
+
+// Staged: each cell is opened by putting the ball into one of its walls (a wall gives way
+// at any touch) with the player beside it; everything after that is the level's own.
+TEST_P(WorldOneLayout, EveryCellOpenedThroughAWallWinsTheLevelOnce) {
+    Begin();
+    StartWithATouch();
+    Events();
+    const json cells = Cmd("find", {{"component", "Prison"}})["objects"];
+    ASSERT_FALSE(cells.empty());
+    const json walls = Cmd("find", {{"tag", "Bricks"}})["objects"];
+    for (const json& c : cells) {
+        const std::string cell = c["path"].get<std::string>();
+        std::string wall;
+        for (const json& w : walls)
+            if (wall.empty() && w["path"].get<std::string>().rfind(cell + "/", 0) == 0) wall = w["path"].get<std::string>();
+        ASSERT_FALSE(wall.empty()) << cell << " has a wall";
+        const V3 at = Position(wall);
+        Set(player, "Transform", "position", {at.x, 0, at.z - 1.6});
+        Set(Ball(), "Transform", "position", {at.x, 0.5, at.z});
+        Set(Ball(), "Rigidbody", "velocity", {0, 0, 0});
+        Step(3);
+        EXPECT_TRUE(Flag(cell, "Prison", "IsOpen")) << wall;
+    }
+    EXPECT_TRUE(Flag(player, "Character", "Win")) << "the last cell opened starts the escape";
+    const std::string bus = One({{"tag", "Vehicle"}});
+    Cmd("frame_dt", {{"seconds", 1.0 / 20}});
+    for (int i = 0; i < 20 * 25 && !Game("Win"); ++i) Step();
+    ASSERT_TRUE(Game("Win")) << Get(bus, "Vehicle", "LengthOfPrisonnier") << " seated of "
+                             << Find({{"component", "Prisonnier"}, {"inactive", true}}).size() << " prisoners and the player";
+    Advance(2.5);
+    EXPECT_EQ(Count(Events(), "complete Level1"), 1);
+    EXPECT_TRUE(Active("Canvas/Level Complete"));
+}
+
+TEST_P(WorldOneLayout, AlarmedOfficersRunThePlayerDownAndTheLevelIsLostOnce) {
+    Cmd("ads", {{"rewarded", "none"}});
+    Begin();
+    StartWithATouch();
+    Events();
+    const std::vector<std::string> officers = Find({{"component", "Police"}});
+    ASSERT_FALSE(officers.empty());
+    // As after a knock-down: every officer of the level is sent after the player.
+    for (const std::string& o : officers) Call(o, "Police", "ChaseCharacter");
+    Cmd("frame_dt", {{"seconds", 1.0 / 20}});
+    for (int i = 0; i < 20 * 15 && !Game("Lose"); ++i) Step();
+    ASSERT_TRUE(Game("Lose")) << "an officer reached the player";
+    EXPECT_TRUE(Flag(player, "Character", "Wasted"));
+    Advance(6);  // every other officer arrives too
+    EXPECT_TRUE(Active("Canvas/Level Failed"));
+    EXPECT_EQ(Count(Events(), "fail Level1"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WorldOneLayout, ::testing::Range(0, 6),
+                         [](const auto& i) { return "Layout" + std::to_string(i.param + 1); });
+
+}  // namespace
+}  // namespace test
