@@ -22,7 +22,8 @@ struct TagNeeds {
     std::vector<const char*> classes;  ///< registered component names, each required
     const char* why;
     bool pieces = false;   ///< breaks into its children, or a BrickRecipe that makes them
-    bool trigger = false;  ///< a trigger collider somewhere on it
+    bool trigger = false;  ///< a trigger collider on it
+    bool solid = false;    ///< a collider on it that is not a trigger
 };
 
 // What the code looks up on each tag (level/, player/, opponents/).
@@ -38,15 +39,20 @@ const std::vector<TagNeeds>& Table() {
         {"Tower", {"BoxCollider", "ExplosionForce"}, "a ball topples a tower it touches: the hit needs the collider, the push the force", true},
         {"Prison_Accessories", {"PrisonAccessories", "BoxCollider"}, "a ball breaks a prison part it touches and plays its sound"},
         {"Stairs", {}, "the player boards the vehicle on entering its stairs", false, true},
+        {"Money", {}, "the player picks a coin up on entering it, and draws it in from nearby", false, true},
+        {"Metals", {}, "a shattered wall's metal part comes off as its bars, its children", true},
+        {"Door", {"Rigidbody"}, "a ball knocks a door it hits off its hinges by pushing its body"},
+        {"Cage", {}, "the ball rings on cage bars it hits", false, false, true},
+        {"Step", {}, "footsteps sound on ground a ray from the player finds", false, false, true},
         {"Joystick", {"VirtualJoystick"}, "the player reads the stick on it"},
         {"MainCamera", {"Camera"}, "the picture is drawn from it"},
     };
     return table;
 }
 
-bool HasTrigger(const engine::GameObject& o) {
+bool HasCollider(const engine::GameObject& o, bool trigger) {
     for (const engine::Collider* c : o.GetComponents<engine::Collider>())
-        if (c->isTrigger) return true;
+        if (c->isTrigger == trigger) return true;
     return false;
 }
 
@@ -57,7 +63,8 @@ void Check(engine::World& world, const std::string& file, engine::GameObject& o,
         for (const char* c : needs.classes)
             if (!o.FindComponent(c)) missing.push_back(c);
         if (needs.pieces && o.transform().childCount() == 0 && !o.FindComponent("BrickRecipe")) missing.push_back("pieces (children or a BrickRecipe)");
-        if (needs.trigger && !HasTrigger(o)) missing.push_back("a trigger collider");
+        if (needs.trigger && !HasCollider(o, true)) missing.push_back("a trigger collider");
+        if (needs.solid && !HasCollider(o, false)) missing.push_back("a collider that is not a trigger");
         if (missing.empty()) break;
         std::string list;
         for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;

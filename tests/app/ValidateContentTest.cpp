@@ -190,6 +190,9 @@ const BrokenCase kCases[] = {
          });
      },
      "templates/props/Wall.json: Wall: tag: tagged \"Bricks\" without BoxCollider"},
+    {"CoinWithoutTrigger",
+     [](ContentCopy& c) { c.Edit("templates/layouts/Coin Pickup.json", [](json& d) { Component(d, "SphereCollider")["isTrigger"] = false; }); },
+     "templates/layouts/Coin Pickup.json: Coin Pickup: tag: tagged \"Money\" without a trigger collider"},
     {"WorldSceneLeftOutOfTheBuildList",
      [](ContentCopy& c) {
          c.Edit("project.json", [](json& d) {
