@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
@@ -54,12 +55,12 @@ void Barrel::LoosenStave(engine::GameObject& stave, engine::Vec3 centre) {
     if (!rb) rb = stave.AddComponent<engine::Rigidbody>();
     rb->mass = kStaveMass;
     rb->isKinematic = false;
-    if (!stave.GetComponent<engine::MeshCollider>()) {
-        auto* hull = stave.AddComponent<engine::MeshCollider>();
-        // The stave's own convex shape when it is drawn as one; a box-drawn stave is the unit
-        // cube the collider takes without points.
-        if (const auto* mesh = stave.GetComponent<engine::MeshRenderer>(); mesh && mesh->mesh == engine::MeshShape::Convex)
-            hull->points = mesh->points;
+    if (!stave.GetComponent<engine::Collider>()) {
+        // The stave's own convex shape when it is drawn as one. A box-drawn stave gets a box:
+        // the same hull, and far cheaper to rebuild on every frame of its shrinking.
+        const auto* mesh = stave.GetComponent<engine::MeshRenderer>();
+        if (mesh && mesh->mesh == engine::MeshShape::Convex) stave.AddComponent<engine::MeshCollider>()->points = mesh->points;
+        else stave.AddComponent<engine::BoxCollider>();
     }
     rb->AddExplosionForce(Force, centre, 0.0f);
     rb->AddForce(kStaveLift);

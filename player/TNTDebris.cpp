@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Collider.h"
 
 namespace player {
 
@@ -20,7 +20,7 @@ void TNTDebris::Update() {
     // hit, so it finishes shrinking without its collider.
     const engine::Vec3 s = t.localScale();
     if (std::fabs(s.x * s.y * s.z) < kNoColliderVolume)
-        if (auto* hull = GetComponent<engine::MeshCollider>()) gameObject().RemoveComponent(hull);
+        if (auto* shape = GetComponent<engine::Collider>()) gameObject().RemoveComponent(shape);
 }
 
 }  // namespace player

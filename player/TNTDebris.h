@@ -10,8 +10,8 @@ class TNTDebris final : public engine::Component {
 public:
     /// Units of local-scale vector length lost per second.
     static constexpr float kShrinkSpeed = 1.0f;
-    /// Cubic metres of its (unit-cube) hull below which the stave drops its collider: the
-    /// physics builds no hull thinner than about a cubic centimetre.
+    /// Cubic metres of its box below which the stave drops its collider: the physics builds
+    /// no convex hull smaller than about a cubic centimetre, and a stave that small hits nothing.
     static constexpr float kNoColliderVolume = 1e-5f;
 
     void Update() override;

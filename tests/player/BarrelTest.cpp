@@ -138,7 +138,7 @@ TEST_F(BarrelFixture, ABurstSpawnsTheBlastAboveItAndSendsEveryStaveFlyingOnItsOw
         auto* rb = s.GetComponent<Rigidbody>();
         ASSERT_NE(rb, nullptr) << s.name;
         EXPECT_FLOAT_EQ(rb->mass, 0.01f);
-        EXPECT_NE(s.GetComponent<engine::MeshCollider>(), nullptr) << s.name;
+        EXPECT_NE(s.GetComponent<engine::BoxCollider>(), nullptr) << s.name << ": a box-drawn stave's hull is its box";
         // Away from the barrel's base at 2 × Force = 6 m/s, plus 4 m/s of lift and a step of gravity.
         const Vec3 out = s.transform().position() - Vec3{2, 0, 3};
         const Vec3 v = rb->velocity();
@@ -151,6 +151,21 @@ TEST_F(BarrelFixture, ABurstSpawnsTheBlastAboveItAndSendsEveryStaveFlyingOnItsOw
     EXPECT_EQ(Effects("Fireball"), 1);
     EXPECT_EQ(Effects("Smoke"), 1);
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{"ShowShake"});
+}
+
+TEST_F(BarrelFixture, AStaveDrawnAsAConvexShapeFliesOnThatHull) {
+    json barrel = BarrelAt("Barrel", V(0, 0, 0));
+    const json hull = {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)};
+    barrel["children"][0]["components"][0] = {{"type", "MeshRenderer"}, {"mesh", "convex"}, {"points", hull}};
+    Open(json::array({NoPlayerLevel(), barrel}));
+    Get<player::Barrel>("Barrel")->ShowTNT();
+    Step();
+    auto* shape = Get<engine::MeshCollider>("Stave 0");
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->points.size(), 4u);
+    EXPECT_EQ(Get<engine::BoxCollider>("Stave 0"), nullptr);
+    EXPECT_NE(Get<engine::BoxCollider>("Stave 1"), nullptr);
+    EXPECT_TRUE(world->errors().empty()) << world->errors().front();
 }
 
 TEST_F(BarrelFixture, ABurstWithoutACameraRigOrBlastStillSendsTheStavesFlying) {
