@@ -4,8 +4,7 @@
 // --scale draws the 3D pass at S (0.25-1) of the drawable's width and height.
 // --crop also writes the given rectangle (pixels from the top left) of each shot at full size.
 // --time draws N more frames of the animated level after the shots and prints their mean wall
-// and process CPU time: run under `perf stat -e instructions` with two values of N, the
-// difference counts the work of a frame whatever else the machine is doing.
+// time, process CPU time (every thread) and the calling thread's CPU time.
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -92,14 +91,14 @@ int main(int argc, char** argv) {
     shot(0.25f, false, "sample.png");
     shot(0.6f, true, "sample_defeat.png");
     if (timed > 0) {
-        auto cpu = [] {
+        auto cpu = [](clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
             timespec t{};
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            clock_gettime(clock, &t);
             return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
         };
         scene.SetDefeatLook(false);
         unsigned char px[4];
-        double c0 = cpu();
+        double c0 = cpu(), t0 = cpu(CLOCK_THREAD_CPUTIME_ID);
         auto w0 = std::chrono::steady_clock::now();
         for (int f = 0; f < timed; ++f) {
             scene.Advance(0.6f + static_cast<float>(f) / 60.0f);
@@ -107,8 +106,10 @@ int main(int argc, char** argv) {
             glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // waits for the frame
         }
         double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
-        std::printf("%d frames: %.1f ms wall, %.1f ms process CPU a frame\n", timed, wall / timed,
-                    (cpu() - c0) / timed);
+        // The calling thread's share (batching, and llvmpipe's vertex work and binning, which
+        // run on it alone) is the floor under the wall time.
+        std::printf("%d frames: %.1f ms wall, %.1f ms process CPU, %.1f ms on the calling thread a frame\n",
+                    timed, wall / timed, (cpu() - c0) / timed, (cpu(CLOCK_THREAD_CPUTIME_ID) - t0) / timed);
     }
     // Windowed: keep drawing until closed or N frames.
     for (int f = 0; !o.headless && (frames == 0 || f < frames); ++f) {
