@@ -10,6 +10,7 @@
 #include "engine/render/Animator.h"
 #include "engine/render/AnimatorController.h"
 #include "engine/render/CharacterLook.h"
+#include "opponents/Door.h"
 #include "opponents/Police.h"
 #include "opponents/Vehicle.h"
 #include "player/Character.h"
@@ -206,6 +207,28 @@ TEST_F(Actors, AKnockedDownOfficerCriesOutOnce) {
     const std::vector<std::string> heard = Heard();
     EXPECT_EQ(Count(heard, "hurt_grunt") + Count(heard, "hurt_oof"), 1);
     EXPECT_TRUE(At("Officer/FX Star Stunned")->activeSelf());
+}
+
+// ---- the gate ---------------------------------------------------------------------------------
+
+TEST_F(Actors, TheGateOpensForAPrisonerAndBurstsOffItsPostsUnderTheBall) {
+    Open({Level(), Camera(), Ground(), Placed("Player", "Player", V(0, 0, -8)), Placed("Gate", "Door", V(0, 0, 0)),
+          Placed("Other Gate", "Door", V(6, 0, 0)), Placed("Runner", "Prisoner", V(0, 0, 4)), Placed("Ball", "Ball", V(6, 0.5f, -2))});
+    Step(2);
+    Heard();
+    // A held prisoner's kinematic body walked into the gate's trigger opens it.
+    At("Runner")->transform().SetPosition({0, 0, 1});
+    Step(2);
+    EXPECT_TRUE(Get<opponents::Door>("Gate")->Open);
+    EXPECT_EQ(Count(Heard(), "door_open"), 1);
+    EXPECT_TRUE(Get<engine::Animator>("Gate/Hinge")->enabled()) << "the leaf swings on its hinge";
+    // The ball flung at the other gate knocks it loose on the first touch.
+    ASSERT_EQ(At("Other Gate")->tag, "Door");
+    ASSERT_TRUE(Get<engine::Rigidbody>("Other Gate")->isKinematic) << "held on its posts while closed";
+    Get<engine::Rigidbody>("Ball")->SetVelocity({0, 0, 8});
+    for (int i = 0; i < 30 && At("Other Gate")->tag == "Door"; ++i) Step();
+    EXPECT_EQ(At("Other Gate")->tag, "Untagged");
+    EXPECT_FALSE(Get<engine::Rigidbody>("Other Gate")->isKinematic);
 }
 
 // ---- the escape -------------------------------------------------------------------------------
