@@ -149,9 +149,13 @@ void BM_SceneFrame(benchmark::State& state) { SceneFrame(state, false); }
 // The same at half resolution inside, scaled up by the final pass.
 void BM_SceneFrameHalfScale(benchmark::State& state) { SceneFrame(state, false, 0.5f); }
 void BM_SceneFrameDefeatLook(benchmark::State& state) { SceneFrame(state, true); }
+// Three quarters inside: where dynamic resolution settles when the full frame takes about
+// 1.7 times the target.
+void BM_SceneFrameThreeQuarterScale(benchmark::State& state) { SceneFrame(state, false, 0.75f); }
 // Wall time: the frame is done when llvmpipe's threads are, not when the caller's CPU is.
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SceneFrameDefeatLook)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SceneFrameThreeQuarterScale)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SceneFrameHalfScale)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The same frame into the game window's default drawable, 540×960.
