@@ -104,19 +104,32 @@ Vec2 Pilot::Loop(const Snapshot& s, const Prison& p) {
     return Route(s, corners[corner_], std::string());
 }
 
-Vec2 Pilot::Flee(const Snapshot& s, const Officer& o) const {
-    const Vec2 away = Normalized(s.player - o.position);
-    // Straight away if there is room, else the nearest bearing that has some.
-    for (float deg : {0.0f, 35.0f, -35.0f, 70.0f, -70.0f, 105.0f, -105.0f}) {
-        const Vec2 d = Rotated(away, deg * engine::kDegToRad);
-        const Vec2 to = s.player + d * 2.0f;
-        bool clear = to.x > s_.minX && to.x < s_.maxX && to.y > s_.minY && to.y < s_.maxY;
+Vec2 Pilot::Flee(const Snapshot& s) {
+    Vec2 best;
+    float bestScore = -std::numeric_limits<float>::max();
+    for (int k = 0; k < 16; ++k) {
+        const Vec2 d = Rotated({1, 0}, float(k) * engine::kPi / 8);
+        const Vec2 to = s.player + d * 2.5f;
+        if (to.x < s_.minX || to.x > s_.maxX || to.y < s_.minY || to.y > s_.maxY) continue;
+        bool clear = true;
         for (const Prison& p : s.prisons)
             for (const Rect& r : p.solids) clear = clear && r.SignedDistance(to) > s_.playerClearance;
         for (const Rect& r : s.obstacles) clear = clear && r.SignedDistance(to) > s_.playerClearance;
-        if (clear) return Route(s, s.player + d * 3.0f, o.path);
+        if (!clear) continue;
+        float nearest = std::numeric_limits<float>::max();
+        for (const Officer& o : s.officers)
+            if (!o.down && o.chasing && !o.still) nearest = std::min(nearest, Distance(to, o.position));
+        // Room to run on counts too: a corner of the yard is a trap.
+        const float edge = std::min({to.x - s_.minX, s_.maxX - to.x, to.y - s_.minY, s_.maxY - to.y});
+        const float score = nearest + 0.4f * std::min(edge, 3.0f) + 0.5f * Dot(d, fled_);
+        if (score > bestScore) {
+            bestScore = score;
+            best = d;
+        }
     }
-    return Route(s, s.player + away * 3.0f, o.path);
+    if (Length(best) < 0.5f) best = Normalized(Vec2{0, 6} - s.player);  // boxed in: toward the middle
+    fled_ = best;
+    return best;
 }
 
 Vec2 Pilot::Route(const Snapshot& s, Vec2 goal, const std::string& ignoreOfficer) const {
@@ -126,6 +139,13 @@ Vec2 Pilot::Route(const Snapshot& s, Vec2 goal, const std::string& ignoreOfficer
     if (Length(goal - p) < 1e-3f) return {};
     for (const Officer& o : s.officers)
         if (!o.down && o.path != ignoreOfficer) dir = AroundCircle(p, goal, dir, o.position, s_.keepFromOfficer);
+    // Round the field of view of every officer not yet after the player, unless the goal
+    // itself lies in it.
+    for (const Officer& o : s.officers) {
+        if (o.down || o.chasing || o.still) continue;
+        const Rect view{o.position + o.facing * s_.viewAhead, Perp(o.facing) * -1.0f, {s_.viewHalf, s_.viewHalf}};
+        if (view.SignedDistance(goal) > 0) dir = AlongSolid(p, goal, dir, view, 1.2f);
+    }
     for (const Prison& pr : s.prisons)
         for (const Rect& r : pr.solids) dir = AlongSolid(p, goal, dir, r.Inflated(s_.playerClearance), 0.8f);
     for (const Rect& r : s.obstacles) dir = AlongSolid(p, goal, dir, r.Inflated(s_.playerClearance), 0.8f);
@@ -211,15 +231,14 @@ Steering Pilot::Decide(const Snapshot& s) {
         intent_ = "escape";
         return {Steering::Kind::Release, {}};
     }
-    // A chasing officer close by: away first, whatever the plan.
-    const Officer* chaser = nullptr;
+    // A chasing officer close by: away first, whatever the plan, until all are well off.
+    float nearestChaser = std::numeric_limits<float>::max();
     for (const Officer& o : s.officers)
-        if (!o.down && o.chasing && !o.still && Distance(o.position, s.player) < s_.fleeDistance &&
-            (!chaser || Distance(o.position, s.player) < Distance(chaser->position, s.player)))
-            chaser = &o;
-    if (chaser) {
-        intent_ = "flee " + chaser->path;
-        return StickAt(Unstick(s, Flee(s, *chaser)));
+        if (!o.down && o.chasing && !o.still) nearestChaser = std::min(nearestChaser, Distance(o.position, s.player));
+    fleeing_ = nearestChaser < (fleeing_ ? s_.safeDistance : s_.fleeDistance);
+    if (fleeing_) {
+        intent_ = "flee";
+        return StickAt(Unstick(s, Flee(s)));
     }
     Target t;
     if (!PickTarget(s, t)) {

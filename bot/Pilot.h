@@ -41,7 +41,12 @@ struct PilotSettings {
     float runUp = 4.5f;            ///< straight run before him, for the ball to fall in line
     float phaseSeconds = 3.0f;     ///< a run not done by twice this is planned again
     float hug = 0.7f;              ///< how far outside a prison's outline the player runs round it
-    float fleeDistance = 3.2f;     ///< a chasing officer this near is run away from
+    float fleeDistance = 4.0f;     ///< a chasing officer this near is run away from ...
+    float safeDistance = 4.5f;     ///< ... until every chasing officer is this far
+    /// An officer's field of view: a box this far ahead of him (centre) with these half
+    /// extents; walking into it sets him chasing, so the way goes round it.
+    float viewAhead = 3.0f;
+    float viewHalf = 3.2f;
     float playerClearance = 0.45f; ///< player radius and a margin, kept from solids
     float officerGiveUpSeconds = 6.0f;  ///< an officer not downed by then is left alone ...
     float officerSkipSeconds = 10.0f;   ///< ... for this long
@@ -81,8 +86,10 @@ private:
     /// Round the prison's outline corner by corner: at each corner the chain wraps round it
     /// and pulls the ball into the wall's end.
     Vec2 Loop(const Snapshot& s, const Prison& p);
-    /// Away from a chasing officer, bending along the play area's edges and solids.
-    Vec2 Flee(const Snapshot& s, const Officer& o) const;
+    /// Away from the chasing officers: of 16 bearings, the one whose point 2.5 m on is
+    /// farthest from the nearest of them, keeping off the play area's edges and out of solids,
+    /// and not far from the way it fled before.
+    Vec2 Flee(const Snapshot& s);
     /// Heads for `goal`, going round officers, solids and the play area's edges.
     Vec2 Route(const Snapshot& s, Vec2 goal, const std::string& ignoreOfficer) const;
     Vec2 Unstick(const Snapshot& s, Vec2 stick);
@@ -102,7 +109,9 @@ private:
     std::string loopKey_;
     int corner_ = 0;        ///< corner of the outline being run to
     int cornersRun_ = 0;    ///< corners reached on this prison
-    int turn_ = 1;          ///< +1 counter-clockwise, −1 clockwise; reversed after each full round  ///< wall ends of the prison being worked on, in the order tried
+    int turn_ = 1;          ///< +1 counter-clockwise, −1 clockwise; reversed after each full round
+    bool fleeing_ = false;
+    Vec2 fled_;             ///< the last way it fled  ///< wall ends of the prison being worked on, in the order tried
 };
 
 }  // namespace bot

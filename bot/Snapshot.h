@@ -12,6 +12,7 @@ namespace bot {
 struct Officer {
     std::string path;  ///< the driver's "#id" path
     Vec2 position;
+    Vec2 facing{0, 1};     ///< unit forward on the ground plane
     bool chasing = false;  ///< running after the player (Police.Chase or Detected)
     bool down = false;     ///< knocked down (Police.DeathPolice)
     bool still = false;    ///< not searching (Police.StopSearch): waiting, or the tutorial's guard

@@ -165,6 +165,11 @@ Snapshot WorldReader::Read(double time) {
         Officer o;
         o.path = path;
         if (!Position(path, o.position)) continue;
+        const json rot = Get(path, "Transform", "rotation");
+        if (IsVector(rot)) {
+            const float yaw = rot[1].get<float>() * engine::kDegToRad;
+            o.facing = {std::sin(yaw), std::cos(yaw)};
+        }
         o.down = Flag(path, "Police", "DeathPolice");
         o.still = Flag(path, "Police", "StopSearch");
         o.chasing = Flag(path, "Police", "Chase") || Flag(path, "Police", "Detected");

@@ -184,6 +184,23 @@ TEST(PilotSafety, AChasingOfficerCloseByIsRunAwayFrom) {
     EXPECT_GT(bot::Dot(bot::Normalized(st.stick), bot::Normalized(s.player - s.officers[0].position)), 0.5f);
 }
 
+TEST(PilotSafety, TheWayGoesRoundTheFieldOfViewOfAnOfficerNotYetChasing) {
+    Snapshot s = InPlay();
+    // A patrolling officer up the path, facing the player: his view reaches 6 m ahead of him.
+    bot::Officer o = OfficerAt({0, 6});
+    o.facing = {0, -1};
+    s.officers = {o};
+    s.player = {0, -0.6f};
+    s.ball = {0, -3.2f};
+    bot::Pilot pilot;
+    const Steering st = pilot.Decide(s);
+    ASSERT_EQ(int(st.kind), int(Steering::Kind::Stick));
+    const bot::PilotSettings k;
+    const Rect view{o.position + o.facing * k.viewAhead, {1, 0}, {k.viewHalf, k.viewHalf}};
+    EXPECT_GT(view.SignedDistance(s.player + bot::Normalized(st.stick) * 0.8f), 0.0f)
+        << pilot.intent() << " stick (" << st.stick.x << ", " << st.stick.y << ")";
+}
+
 TEST(PilotLoop, APrisonIsRunRoundCornerByCornerOutsideItsOutline) {
     Snapshot s = InPlay();
     bot::Pilot pilot;
