@@ -259,6 +259,12 @@ TEST_F(Actors, AfterTheLastPrisonerThePlayerBoardsTheBusWhichLeavesOnceWithItsSo
     Step();
     EXPECT_TRUE(hero.Win) << "the last prisoner freed starts his run at once";
     EXPECT_TRUE(hero.RunningToVehicle);
+    ASSERT_EQ(hero.PolySurface.size(), 2u);
+    for (const engine::ObjectRef& shackle : hero.PolySurface) {
+        ASSERT_TRUE(shackle);
+        EXPECT_EQ(shackle->transform().parent(), nullptr) << "the shackles fly off";
+        EXPECT_NE(shackle->GetComponent<engine::Rigidbody>(), nullptr);
+    }
     Heard();
     for (int i = 0; i < 1000 && car->LengthOfPrisonnier < 3; ++i) Step();
     EXPECT_EQ(car->LengthOfPrisonnier, 3) << "two prisoners and the player";
