@@ -2,15 +2,19 @@
 // the game's content, its first layout given five long walls with a barrel in front of
 // each): the worst frame from the first burst until the debris has settled, against the
 // median frame of the same level before any burst. One physics step per frame (frames of
-// 0.02 s), headless, through the automation driver in this process. The bursts go through
-// Barrel.ShowTNT, the path the ball's contact takes; each blast shatters the wall beside it
-// (about 73 bricks) and throws the barrel's 14 staves. Goal: worst ≤ 2 × median.
+// 0.02 s), through the automation driver in this process; arg 0 headless (simulation only),
+// arg 1 with every frame drawn offscreen. The bursts go through Barrel.ShowTNT, the path the
+// ball's contact takes; each blast shatters the wall beside it (about 73 bricks) and throws
+// the barrel's 14 staves. Goal: worst ≤ 2 × median.
+//
+// Diagnostics: BENCH_TRACE=1 prints every frame after the first burst (burst call + frame,
+// ms); BENCH_NO_STAVES=1 runs the same with barrels that have no staves.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
