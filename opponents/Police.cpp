@@ -283,6 +283,12 @@ void Police::Wasted() {
     engine::Component* player = Player();
     if (GetBool(player, "Wasted") || GetBool(player, "Win")) return;
     StopAllSequences();
+    // The confusion timer has just been stopped with the rest: the confusion ends here, or
+    // the mark would hang over him (and Confused stay set) for the rest of the level.
+    if (Confused) {
+        Show(ExclamationMark, false);
+        Confused = false;
+    }
     Dive = false;
     StopPoliceDive = false;
     StopSearch = true;

@@ -78,6 +78,13 @@ TEST_F(Actors, LiftingTheFingerInDisguiseConfusesTheChasingOfficerTouchingReveal
     EXPECT_FALSE(hero().InvisibleFromPolice);
     EXPECT_TRUE(hero().ClothCharacter->activeSelf());
     EXPECT_EQ(ShownOutfits(), 0);
+    // Still chasing, the confused officer catches him as he walks into reach; his confusion
+    // ends with the catch.
+    At("Player")->transform().SetPosition(PositionOf("Officer") + Vec3{0, 0, -1});
+    for (int i = 0; i < 5 && !hero().Wasted; ++i) Step();
+    EXPECT_TRUE(hero().Wasted);
+    EXPECT_FALSE(officer().Confused);
+    EXPECT_FALSE(At("Officer/Exclamation Mark")->activeSelf());
 }
 
 TEST_F(Actors, PuttingTheDisguiseOnWithNobodyChasingIsSilent) {
