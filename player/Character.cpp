@@ -124,6 +124,9 @@ void Character::PhysicsStep() {
     const engine::Vec3 here = transform().position();
     const float step = kMagnetSpeed * engine::Time().fixedDeltaTime;
     for (engine::Collider* c : engine::Physics::OverlapSphere(here, kMagnetRadius, MaskMoney, true)) {
+        // Only coins: a mask that takes in the coins' layer may share it with walls and props,
+        // which must not slide toward the player.
+        if (!c->gameObject().CompareTag("Money")) continue;
         engine::Transform& coin = c->gameObject().transform();
         coin.SetPosition(engine::MoveTowards(coin.position(), here, step));
     }

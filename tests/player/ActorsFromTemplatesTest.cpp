@@ -130,6 +130,26 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DisguiseOutfit,
                                            OutfitCase{"PastTheTable", {1, 3}, 9, 0}, OutfitCase{"NoTable", {}, 0, 0}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// ---- coins ------------------------------------------------------------------------------------
+
+TEST_F(Actors, CoinsWithinFourMetresFlyToThePlayerEvenBeforePlayOtherThingsStay) {
+    auto coin = [](const char* name, json at) {
+        return json{{"name", name}, {"tag", "Money"}, {"position", at},
+                    {"components", {{{"type", "SphereCollider"}, {"isTrigger", true}, {"radius", 0.3}}}}};
+    };
+    json crate = {{"name", "Crate"}, {"position", V(0, 0.5f, 1)},
+                  {"components", {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", V(0.5f, 0.5f, 0.5f)}}}}};
+    Open({Level(), Camera(), Ground(), Placed("Player", "Player", V(0, 0, -2)), coin("Near", V(3, 0.5f, -2)),
+          coin("Far", V(-6, 0.5f, -2)), crate});
+    Get<StubLevel>("Level")->StartGame = false;
+    engine::Prefs().SetInt("Money", 0);
+    Step(10);  // 0.2 s at 20 m/s: the near coin has reached him
+    EXPECT_EQ(At("Near"), nullptr) << "picked up";
+    EXPECT_EQ(engine::Prefs().GetInt("Money"), 1);
+    EXPECT_NEAR(PositionOf("Far").x, -6, 1e-4f);
+    EXPECT_NEAR(PositionOf("Crate").z, 1, 1e-4f) << "not a coin: it stays";
+}
+
 // ---- the shuriken power -----------------------------------------------------------------------
 
 struct ShurikenCase {
