@@ -12,6 +12,8 @@ struct HitCase {
     bool play;     ///< the level has started
     bool knocks;
 };
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
+
 
 class BallOnOfficer : public ScenarioFixture, public ::testing::WithParamInterface<HitCase> {};
 

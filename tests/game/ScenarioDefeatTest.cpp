@@ -33,6 +33,8 @@ struct OfferCase {
     const char* rewarded;  ///< the ads service's rewarded video: "ready" or "none"
     bool offer;
 };
+void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.name; }
+
 
 class CaughtOnce : public GuardScenario, public ::testing::WithParamInterface<OfferCase> {};
 
@@ -65,6 +67,8 @@ struct ReviveCase {
     const char* name;
     bool reward;  ///< the video was watched to the end
 };
+void PrintTo(const ReviveCase& c, std::ostream* os) { *os << c.name; }
+
 
 class Revive : public GuardScenario, public ::testing::WithParamInterface<ReviveCase> {};
 

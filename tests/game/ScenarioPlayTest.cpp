@@ -11,6 +11,8 @@ struct StickCase {
     double x, y;       ///< deflection held for half a second
     double heading;    ///< the player's facing afterwards, degrees about +Y
 };
+void PrintTo(const StickCase& c, std::ostream* os) { *os << c.name; }
+
 
 class JoystickPlay : public ScenarioFixture, public ::testing::WithParamInterface<StickCase> {};
 

@@ -37,6 +37,8 @@ struct PartCase {
     V3 at, dir;        ///< where the ball starts (0.1 m short of the part) and where it flies
     bool opens;
 };
+void PrintTo(const PartCase& c, std::ostream* os) { *os << c.name; }
+
 
 class CellHit : public CellScenario, public ::testing::WithParamInterface<PartCase> {};
 
