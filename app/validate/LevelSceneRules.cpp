@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "level/MainGame.h"
 #include "level/MainGuide.h"
 #include "level/SceneNames.h"
+#include "opponents/Police.h"
 #include "opponents/Vehicle.h"
 
 namespace app::validate {
@@ -33,6 +35,26 @@ constexpr int kLevelIndices = (level::kLastWorld - level::kFirstWorld + 1) * lev
 /// Seconds a knocked-down officer stays down, inclusive.
 constexpr int kMinGettingUp = 6;
 constexpr int kMaxGettingUp = 25;
+
+std::string KindName(MainGame::Type t) {
+    const auto& names = engine::EnumNames<MainGame::Type>::names;
+    const auto i = std::size_t(t);
+    return i < names.size() ? names[i] : std::to_string(int(t));
+}
+
+std::string OfficerKindName(opponents::Police::Type t) {
+    const auto& names = engine::EnumNames<opponents::Police::Type>::names;
+    const auto i = std::size_t(t);
+    return i < names.size() ? names[i] : std::to_string(int(t));
+}
+
+/// "5, 11, 17" (at most six, then "...").
+std::string IndexList(const std::vector<int>& v) {
+    std::string s;
+    for (std::size_t i = 0; i < v.size() && i < 6; ++i) s += (i ? ", " : "") + std::to_string(v[i]);
+    if (v.size() > 6) s += ", ...";
+    return s;
+}
 
 /// The scene under check: its objects in visiting order (a parent before its children, roots
 /// in file order, the order Find and FindWithTag use) and where problems go.
@@ -93,6 +115,38 @@ void CheckTables(Scene& s, const GameObject& host, const MainGame& mg) {
             s.Report(&host, "MainGame.TimerGettingUpPolice",
                      fmt::format("entry {} is {} s; a knocked-down officer stays down {} to {} s", i, v, kMinGettingUp, kMaxGettingUp));
     }
+}
+
+void CheckBosses(Scene& s, const GameObject& host, const MainGame& mg) {
+    std::map<int, std::vector<int>> levelsByKind;  // boss kind → level indices that spawn it
+    for (std::size_t i = 0; i < mg.PoliceTypes.size(); ++i)
+        if (mg.PoliceTypes[i] != MainGame::Type::Nothing) levelsByKind[int(mg.PoliceTypes[i])].push_back(int(i));
+    for (const auto& [kind, levels] : levelsByKind) {
+        const auto t = MainGame::Type(kind);
+        const std::size_t at = std::size_t(kind - 1);
+        const std::string uses =
+            fmt::format("PoliceTypes spawns {} (AllBosses[{}]) at every boss point at level index {}", KindName(t), at, IndexList(levels));
+        if (at >= mg.AllBosses.size() || !mg.AllBosses[at]) {
+            s.Report(&host, "MainGame.AllBosses",
+                     fmt::format("no template at entry {}: {}, and none would come", at, uses));
+            continue;
+        }
+        const std::string& name = mg.AllBosses[at].name;
+        if (!s.index.templateFiles.count(name)) continue;  // an unknown name is the reference rule's
+        engine::LoadResult ignored;  // a broken template is reported where it is made
+        const GameObject* proto = s.world.templates().Get(name, ignored);
+        if (!proto) continue;
+        const auto* police = proto->GetComponent<opponents::Police>();
+        const auto want = opponents::Police::Type(kind - 1);
+        if (!police)
+            s.Report(&host, "MainGame.AllBosses", fmt::format("entry {} is \"{}\", which carries no Police: {}", at, name, uses));
+        else if (police->Types != want)
+            s.Report(&host, "MainGame.AllBosses",
+                     fmt::format("entry {} is \"{}\", an officer of kind {}; {}, which must be of kind {}", at, name,
+                                 OfficerKindName(police->Types), uses, OfficerKindName(want)));
+    }
+    if (levelsByKind.count(int(MainGame::Type::Boss_Helicopter)) && !mg.Helicopter)
+        s.Report(&host, "MainGame.Helicopter", "no template: PoliceTypes has helicopter boss levels, which spawn it");
 }
 
 /// The layouts "Level" can name; {nullptr} (the scene as it stands) for the tutorial.
@@ -234,6 +288,7 @@ void CheckLevelScene(engine::World& world, const std::string& file, const std::v
         return;  // a host without the controller is the tag rule's
     }
     CheckTables(s, *host, *mg);
+    if (!mg->SceneGuide) CheckBosses(s, *host, *mg);  // the tutorial spawns no bosses
     if (mg->SceneGuide) CheckGuide(s, *host);
 
     Passengers most;

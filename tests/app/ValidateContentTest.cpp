@@ -87,6 +87,19 @@ TEST(ValidateContentTest, OurContentPassesEveryGameRule) {
     EXPECT_NE(r.out.find("is sound"), std::string::npos) << r.out;
 }
 
+TEST(ValidateContentTest, TextsDrawnByCodeNeedTheirGlyphsInTheFont) {
+    // A Latin-only font: the labels the code writes ("关卡 N", "boss关卡") would lose their Chinese.
+    const fs::path latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(latin)) GTEST_SKIP() << "no " << latin;
+    ContentCopy copy("latin-font");
+    copy.Edit("ui/fonts.json", [&](json& d) { d["font"] = latin.string(); });
+    ProcessResult r = Validate(copy.dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ui/fonts.json: -: font: U+5173"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("of the level label (\"关卡 N\") (drawn by code) has no glyph in the UI font (DejaVuSans.ttf)"), std::string::npos)
+        << r.err;
+}
+
 struct BrokenCase {
     const char* name;
     std::function<void(ContentCopy&)> breakIt;
@@ -118,6 +131,17 @@ const BrokenCase kCases[] = {
     {"GettingUpTimeOfFive",
      [](ContentCopy& c) { EditMainGame(c, [](json& mg) { mg["TimerGettingUpPolice"][41] = 5; }); },
      "MainGame.TimerGettingUpPolice: entry 41 is 5 s"},
+    {"BossKindWithoutTemplate",
+     [](ContentCopy& c) { EditMainGame(c, [](json& mg) { mg["PoliceTypes"][2] = "Boss_Swat"; }); },
+     "scenes/World 1.json: MainGame: MainGame.AllBosses: no template at entry 2: PoliceTypes spawns Boss_Swat (AllBosses[2]) at every boss point at level index 2"},
+    {"BossOfTheWrongKind",
+     [](ContentCopy& c) {
+         EditMainGame(c, [](json& mg) {
+             mg["PoliceTypes"][0] = "Boss_Dive";
+             mg["AllBosses"] = json::array({"Police", "Police"});
+         });
+     },
+     "MainGame.AllBosses: entry 1 is \"Police\", an officer of kind Normal; PoliceTypes spawns Boss_Dive (AllBosses[1])"},
     {"VehicleWithTooFewSeats",
      [](ContentCopy& c) {
          // Ten two-prisoner cells in one layout; the bus keeps two seats.
