@@ -15,6 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "level/MainGame.h"
@@ -105,6 +106,11 @@ TEST_F(GuideTutorialTest, HintsFreezeWallAndBlinkingComeInOrderOnce) {
     ASSERT_EQ(Get("MainGame", "MainGame", "StartGame"), true);
     EXPECT_GT(PlayerAt()[2].get<double>(), -1.5);
 
+    bool running = false;
+    for (const engine::Animator* a : host.world()->FindPath("Player")->GetComponentsInChildren<engine::Animator>(true))
+        running = running || a->GetBool("IsRunning");
+    EXPECT_TRUE(running) << "the player runs before the guard goes down";
+
     KnockDownTheGuard();
     EXPECT_EQ(Get("MainGuide", "MainGuide", "DisabledWall"), true);
     EXPECT_FALSE(Shown("Canvas/Guide/Hint Move"));
@@ -113,8 +119,8 @@ TEST_F(GuideTutorialTest, HintsFreezeWallAndBlinkingComeInOrderOnce) {
     EXPECT_FALSE(Shown("Guide Wall"));
     EXPECT_EQ(Get("Player", "PlayerController", "enabled"), false);
     EXPECT_EQ(Get("Player", "Rigidbody", "isKinematic"), true);
-    EXPECT_EQ(Cmd("call", {{"path", "Player/Cloth Character"}, {"component", "Animator"}, {"op", "GetBool"}, {"args", json::array({"IsRunning"})}})["value"],
-              false);
+    for (const engine::Animator* a : host.world()->FindPath("Player")->GetComponentsInChildren<engine::Animator>(true))
+        EXPECT_FALSE(a->GetBool("IsRunning")) << "every animator of the player's outfit stops running";
 
     // For 1.5 s the player does not move, whatever the joystick does (held, let go, pressed
     // again), and the message stays.
