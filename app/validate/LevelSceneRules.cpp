@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "app/validate/ContentRules.h"
+#include "engine/core/ByName.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Project.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
-#include "engine/core/ByName.h"
 #include "level/MainGame.h"
 #include "level/MainGuide.h"
 #include "level/SceneNames.h"
