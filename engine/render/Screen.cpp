@@ -37,7 +37,9 @@ PixelSize Screen::DrawableSize() const {
 }
 
 float Screen::NextFrameScale() {
-    if (!options_.dynamicResolution) {
+    // Headless frames are drawn only when a picture is asked for, so the time between them
+    // says nothing about the frame's cost, and screenshots must not depend on it.
+    if (!options_.dynamicResolution || headless()) {
         governor_.reset();
         return options_.renderScale;
     }

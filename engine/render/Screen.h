@@ -20,6 +20,7 @@ struct ScreenOptions {
     float renderScale = 1;
     /// Lower the 3D pass's scale (down to `resolution.minScale`, up to `renderScale`) while
     /// frames take longer than `resolution.targetMs`, and raise it again when they are fast.
+    /// Windowed only: headless pictures always use `renderScale`.
     bool dynamicResolution = false;
     ResolutionGovernorOptions resolution;
 };

@@ -2,10 +2,13 @@
 // there is room, steady in between and through single slow frames.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <string>
 
 #include "engine/render/ResolutionGovernor.h"
+#include "engine/render/Screen.h"
 
 namespace engine::test {
 namespace {
@@ -55,6 +58,33 @@ TEST(GovernorTest, OneSlowFrameChangesNothingAndHeadroomBringsTheScaleBack) {
     g.Update(-1);
     g.Update(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(g.Scale(), 1.0f);
+}
+
+TEST(GovernorTest, TheScreenScalesOnlyWindowedFramesAndOnlyWhenAskedTo) {
+    // Slow frames: a target of 0.1 ms that no frame meets and a window of one frame make
+    // every call a decision.
+    ScreenOptions o;
+    o.renderScale = 0.9f;
+    o.dynamicResolution = true;
+    o.resolution.window = 1;
+    o.resolution.targetMs = 0.1f;
+    o.resolution.minScale = 0.5f;
+    o.display.headless = true;
+    Screen headless(o);
+    for (int f = 0; f < 10; ++f) EXPECT_EQ(headless.NextFrameScale(), 0.9f) << "headless pictures keep renderScale";
+    o.display.headless = false;
+    o.dynamicResolution = false;
+    Screen fixed(o);
+    for (int f = 0; f < 10; ++f) EXPECT_EQ(fixed.NextFrameScale(), 0.9f);
+    o.dynamicResolution = true;
+    Screen windowed(o);  // never opened: the scale needs no window
+    float s = windowed.NextFrameScale();
+    EXPECT_EQ(s, 0.9f) << "the first frame starts at renderScale";
+    for (int f = 0; f < 40; ++f) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        s = windowed.NextFrameScale();
+    }
+    EXPECT_EQ(s, 0.5f) << "slow frames bring the scale down to its floor";
 }
 
 }  // namespace
