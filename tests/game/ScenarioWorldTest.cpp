@@ -1,7 +1,7 @@
 // The six layouts of World 1 as designed, each played through the driver: the first
 // deflection of the stick starts the level and runs the player; every cell opened through
-// one of its walls sends everyone to the bus and wins the level once; alarmed officers
-// reach the player where he stands and the level is lost once.
+// one of its walls alarms every officer, sends everyone to the bus and wins the level once;
+// alarmed officers reach the player where he stands and the level is lost once.
 #include "tests/game/ScenarioFixture.h"
 
 namespace test {
@@ -60,6 +60,10 @@ TEST_P(WorldOneLayout, EveryCellOpenedThroughAWallWinsTheLevelOnce) {
         Set(Ball(), "Rigidbody", "velocity", {0, 0, 0});
         Step(3);
         EXPECT_TRUE(Flag(cell, "Prison", "IsOpen")) << wall;
+        // A shattered wall alarms every officer: they chase, or run after the bus once the
+        // last cell is open.
+        for (const std::string& o : Find({{"component", "Police"}}))
+            EXPECT_TRUE(Flag(o, "Police", "Chase") || Flag(o, "Police", "FollowVehicle")) << o << " after " << wall;
     }
     EXPECT_TRUE(Flag(player, "Character", "Win")) << "the last cell opened starts the escape";
     const std::string bus = One({{"tag", "Vehicle"}});
