@@ -29,6 +29,13 @@ void MainGuide::Start() { Character = gameObject().world().FindWithTag("Characte
 
 void MainGuide::Update() {
     if (!DisabledWall && engine::GetBool(engine::FindByClass(Police.get(), "Police"), "DeathPolice")) GuardDown();
+    // The second hint has done its work once the prison is open: it would otherwise stay on
+    // through the escape and under the level-complete screen.
+    if (ActiveSignalColors && !secondHintDone_ && engine::GetBool(engine::FindByClass(Prison.get(), "Prison"), "IsOpen")) {
+        secondHintDone_ = true;
+        Show(At(TextGuide, 1), false);
+        Show(At(Hand, 1), false);
+    }
 }
 
 void MainGuide::GuardDown() {

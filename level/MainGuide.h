@@ -3,7 +3,7 @@
 // tutorial scene): a first hint with a pointing hand; when the guard is knocked down, a
 // 1.5 s freeze of the player with a message, the blocking wall taken away, then a second
 // hint whose hand points at the prison, and the prison's bricks blinking every 0.5 s until
-// the prison is opened. It runs once per scene load (a knocked-down guard stays down in the
+// the prison is opened, when the second hint goes too. It runs once per scene load (a knocked-down guard stays down in the
 // tutorial).
 //
 // The guard (Police), the prison (Prison) and the player's mover (PlayerController) belong to
@@ -56,7 +56,8 @@ private:
     void Freeze(bool frozen);
     engine::Sequence Resume();
 
-    bool frozen_ = false;  // the player stands still (the 1.5 s after the guard went down)
+    bool frozen_ = false;          // the player stands still (the 1.5 s after the guard went down)
+    bool secondHintDone_ = false;  // the prison opened after the second hint came: it is gone
 };
 
 }  // namespace level

@@ -2,7 +2,7 @@
 // first hint and its hand from the start; the guard's knock-down (staged with `call`) brings
 // the message, a 1.5 s freeze the held joystick cannot break and the wall's removal; then the
 // second hint whose hand points at the prison, and the prison bricks blinking every 0.5 s
-// until the prison opens; and all of it only once.
+// until the prison opens, which also takes the second hint away; and all of it only once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -166,8 +166,12 @@ TEST_F(GuideTutorialTest, HintsFreezeWallAndBlinkingComeInOrderOnce) {
     Advance(0.5);
     ExpectColour(BrickColour(), colours[0], "third blink");
 
-    // The prison opens: the blinking ends for good, the bricks keep the colour they had.
+    // The prison opens: the blinking ends for good, the bricks keep the colour they had, and
+    // the second hint and its hand go.
     OpenThePrison();
+    Cmd("step");
+    EXPECT_FALSE(Shown("Canvas/Guide/Hint Prison"));
+    EXPECT_FALSE(Shown("Canvas/Guide/Hand Prison"));
     Advance(1.6);
     ExpectColour(BrickColour(), colours[0], "after the prison opened");
 
@@ -175,7 +179,7 @@ TEST_F(GuideTutorialTest, HintsFreezeWallAndBlinkingComeInOrderOnce) {
     Advance(2.0);
     EXPECT_FALSE(Shown("Canvas/Guide/Hint Guard Down"));
     EXPECT_FALSE(Shown("Canvas/Guide/Hint Move"));
-    EXPECT_TRUE(Shown("Canvas/Guide/Hint Prison"));
+    EXPECT_FALSE(Shown("Canvas/Guide/Hint Prison"));
     Cmd("joystick", {{"x", 0}, {"y", 0}, {"held", false}});
 }
 
@@ -187,7 +191,8 @@ TEST_F(GuideTutorialTest, PrisonOpenedBeforeTheBlinkingLeavesTheBricksAlone) {
     KnockDownTheGuard();
     Advance(3.0);
     ExpectColour(BrickColour(), untouched, "the prison was open when the blinking would start");
-    EXPECT_TRUE(Shown("Canvas/Guide/Hint Prison"));
+    EXPECT_FALSE(Shown("Canvas/Guide/Hint Prison")) << "nothing left to smash";
+    EXPECT_FALSE(Shown("Canvas/Guide/Hint Guard Down"));
     Cmd("joystick", {{"x", 0}, {"y", 0}, {"held", false}});
 }
 
