@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "level/MainGuide.h"
 #include "level/SceneNames.h"
 #include "opponents/Police.h"
+#include "opponents/Prison.h"
 #include "opponents/Vehicle.h"
 
 namespace app::validate {
@@ -145,8 +147,29 @@ void CheckBosses(Scene& s, const GameObject& host, const MainGame& mg) {
                      fmt::format("entry {} is \"{}\", an officer of kind {}; {}, which must be of kind {}", at, name,
                                  OfficerKindName(police->Types), uses, OfficerKindName(want)));
     }
+    if (!levelsByKind.empty()) {
+        const GameObject* points = FirstLiveTagged(s, "AllPointBosses", nullptr);
+        if (!points || points->transform().childCount() == 0)
+            s.Report(points ? points : &host, "-",
+                     "no boss points: PoliceTypes has boss levels, and their bosses spawn at the children of the live object tagged \"AllPointBosses\"");
+    }
     if (levelsByKind.count(int(MainGame::Type::Boss_Helicopter)) && !mg.Helicopter)
         s.Report(&host, "MainGame.Helicopter", "no template: PoliceTypes has helicopter boss levels, which spawn it");
+}
+
+/// The screens the level flow itself shows: without one, that moment of the level shows nothing.
+void CheckScreens(Scene& s, const GameObject& host, const MainGame& mg) {
+    struct Screen {
+        const char* field;
+        const engine::ObjectRef& ref;
+        const char* when;
+    };
+    for (const Screen& sc : {Screen{"MainGame.LevelComplete", mg.LevelComplete, "the victory"},
+                             Screen{"MainGame.LevelFailed", mg.LevelFailed, "the defeat"},
+                             Screen{"MainGame.PanelContinue", mg.PanelContinue, "the revive offer"},
+                             Screen{"MainGame.PanelPause", mg.PanelPause, "the pause"},
+                             Screen{"MainGame.PanelMainMenu", mg.PanelMainMenu, "the greeting"}})
+        if (!sc.ref) s.Report(&host, sc.field, fmt::format("no screen: {} shows it", sc.when));
 }
 
 /// The layouts "Level" can name; {nullptr} (the scene as it stands) for the tutorial.
@@ -288,11 +311,13 @@ void CheckLevelScene(engine::World& world, const std::string& file, const std::v
         return;  // a host without the controller is the tag rule's
     }
     CheckTables(s, *host, *mg);
+    CheckScreens(s, *host, *mg);
     if (!mg->SceneGuide) CheckBosses(s, *host, *mg);  // the tutorial spawns no bosses
     if (mg->SceneGuide) CheckGuide(s, *host);
 
     Passengers most;
     bool escapeMissing = false;
+    std::set<const GameObject*> unheld;  // reported once, though live with several layouts
     for (const GameObject* layout : Layouts(s, *host, *mg)) {
         const GameObject* patrol = FirstLiveNamed(s, "All Point Patrol", layout);
         if (!patrol)
@@ -303,8 +328,16 @@ void CheckLevelScene(engine::World& world, const std::string& file, const std::v
             s.Report(patrol, "-", fmt::format("no patrol points (no children) with {} live: officers patrol between its children", LayoutName(s, layout)));
         if (!FirstLiveNamed(s, "Point Vehicle Escape", layout)) escapeMissing = true;
         int prisoners = 0;
+        std::set<const GameObject*> held;
         for (const GameObject* o : s.objects)
-            if (o->tag == "Prisonnier" && Live(*o, layout)) ++prisoners;
+            if (const auto* prison = o->GetComponent<opponents::Prison>(); prison && Live(*o, layout))
+                for (const engine::ObjectRef& p : prison->Prisonnier) held.insert(p.get());
+        for (const GameObject* o : s.objects) {
+            if (o->tag != "Prisonnier" || !Live(*o, layout)) continue;
+            ++prisoners;
+            if (!held.count(o) && unheld.insert(o).second)
+                s.Report(o, "-", "a prisoner no live prison holds (Prison.Prisonnier): nobody frees him, and the level is won only when every prisoner sits in the vehicle");
+        }
         if (prisoners + 1 > most.need) most = {prisoners + 1, prisoners, LayoutName(s, layout)};
     }
     if (escapeMissing)

@@ -142,6 +142,17 @@ const BrokenCase kCases[] = {
          });
      },
      "MainGame.AllBosses: entry 1 is \"Police\", an officer of kind Normal; PoliceTypes spawns Boss_Dive (AllBosses[1])"},
+    {"NoBossPoints",
+     [](ContentCopy& c) { c.Edit("scenes/World 3.json", [](json& d) { Entry(d, "AllPointBosses")["children"] = json::array(); }); },
+     "scenes/World 3.json: AllPointBosses: -: no boss points: PoliceTypes has boss levels"},
+    {"NoVictoryScreen",
+     [](ContentCopy& c) { c.Edit("scenes/World 2.json", [](json& d) { Component(Entry(d, "MainGame"), "MainGame").erase("LevelComplete"); }); },
+     "scenes/World 2.json: MainGame: MainGame.LevelComplete: no screen: the victory shows it"},
+    {"PrisonerNoPrisonHolds",
+     [](ContentCopy& c) {
+         c.Edit("scenes/World 6.json", [](json& d) { Entry(d, "Manage Level/Layout 3")["children"].push_back({{"name", "Loose Prisoner"}, {"template", "Prisoner"}}); });
+     },
+     "scenes/World 6.json: Manage Level/Layout 3/Loose Prisoner: -: a prisoner no live prison holds"},
     {"VehicleWithTooFewSeats",
      [](ContentCopy& c) {
          // Ten two-prisoner cells in one layout; the bus keeps two seats.
