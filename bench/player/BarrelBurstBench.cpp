@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +29,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -94,9 +92,9 @@ struct Run {
         return r;
     }
     bool draw = false;
-    /// One frame of 0.02 s and its milliseconds: headless, this thread's processor time
-    /// (the machine's other work does not count); drawn into the offscreen picture, wall
-    /// time (the software rasteriser works on threads of its own).
+    /// One frame of 0.02 s and its milliseconds of processor time, so the machine's other
+    /// work does not count: headless, this thread's; drawn into the offscreen picture, the
+    /// whole process's (the software rasteriser works on threads of its own).
     double Frame() {
         const double a = Now();
         if (draw) host.world()->RunFrame(0.02, true);
@@ -104,9 +102,8 @@ struct Run {
         return Now() - a;
     }
     double Now() const {
-        if (draw) return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
         timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        clock_gettime(draw ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID, &t);
         return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     }
     int Count(const char* component) {
@@ -135,13 +132,13 @@ void BM_BarrelBurst_WorstFrameVsLevelMedian(benchmark::State& state) {
         run.Send({{"cmd", "load"}, {"scene", "World 1"}});
         // A first picture opens the offscreen surface the drawn frames go to.
         if (run.draw) run.Send({{"cmd", "screenshot"}, {"file", (content / "first.png").string()}});
-        // Play starts on the first touch of the stick.
-        run.Send({{"cmd", "joystick"}, {"x", 0}, {"y", 0.4}});
-        for (int i = 0; i < 10; ++i) run.Frame();
-        run.Send({{"cmd", "joystick"}, {"x", 0}, {"y", 0}, {"held", false}});
+        // Play starts as the first touch of the stick starts it, without moving the player
+        // (his ball must not reach a wall before the bursts).
+        run.Send({{"cmd", "call"}, {"path", "MainGame"}, {"component", "MainGame"}, {"op", "PlayGame"}, {"args", json::array()}});
         std::vector<double> level;
         for (int i = 0; i < kLevelFrames; ++i) level.push_back(run.Frame());
         const int bodiesBefore = run.Count("Rigidbody");
+        const int piecesBefore = run.Count("Bricks");
         double worst = 0;
         int peakPieces = 0;
         for (int f = 0; f < kAfterFrames; ++f) {
@@ -174,6 +171,7 @@ void BM_BarrelBurst_WorstFrameVsLevelMedian(benchmark::State& state) {
         state.counters["ratio"] = Median(ratios);
         state.counters["debris_pieces"] = peakPieces;
         state.counters["bodies_before"] = bodiesBefore;
+        if (piecesBefore > 0) state.SkipWithError("a wall was broken before the bursts");
         state.counters["bodies_4s_after"] = bodiesAfter;
         run.driver.reset();
         run.host.Close();
