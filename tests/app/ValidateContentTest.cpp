@@ -155,9 +155,12 @@ const BrokenCase kCases[] = {
      "scenes/World 6.json: Manage Level/Layout 3/Loose Prisoner: -: a prisoner no live prison holds"},
     {"VehicleWithTooFewSeats",
      [](ContentCopy& c) {
-         // Ten two-prisoner cells in one layout; the bus keeps two seats.
+         // A layout of ten two-prisoner cells in place of the fourth; the bus keeps two seats.
          c.Edit("scenes/World 7.json", [](json& d) {
-             for (int i = 0; i < 10; ++i) Entry(d, "Manage Level/Layout 4")["children"].push_back({{"name", "Prison"}, {"template", "Prison"}});
+             json layout = {{"name", "Layout 4"}, {"active", false}, {"children", json::array()}};
+             for (int i = 0; i < 10; ++i) layout["children"].push_back({{"name", "Prison"}, {"template", "Prison"}});
+             layout["children"].push_back({{"name", "All Point Patrol"}, {"children", json::array({{{"name", "Point 1"}}})}});
+             Entry(d, "Manage Level/Layout 4") = layout;
          });
          c.Edit("templates/prison/Escape Bus.json", [](json& d) { Component(d, "Vehicle")["PointSitting"] = json::array({"Seat 0", "Seat 1"}); });
      },
