@@ -16,7 +16,7 @@ struct ContactPoint {
 };
 
 struct Collision {
-    ObjectRef gameObject;            ///< the other object
+    ObjectRef gameObject;            ///< the other side: its body's object, or the collider's own when it has no body
     Collider* collider = nullptr;    ///< the other object's collider that touched (valid during the hook)
     Vec3 relativeVelocity;           ///< metres per second, other minus this, before the step
     std::vector<ContactPoint> contacts;

@@ -755,7 +755,11 @@ bool PhysicsSubsystem::Deliver(Collider& self, Collider& other, int hook, const 
     const int kind = hook & 3;
     Collision col;
     if (!trigger) {
-        col.gameObject = ObjectRef(&other.gameObject());
+        // The other side is named by its body: a collider on a child of a body (an officer's
+        // standing capsule) is part of that body, and what a hook tests (tag, components)
+        // lives on the body's object. Unbodied colliders name their own object.
+        GameObject* otherBody = BodyObjectOf(other);
+        col.gameObject = ObjectRef(otherBody ? otherBody : &other.gameObject());
         col.collider = &other;
         if (side && side->event) {
             const ContactEvent& e = *side->event;

@@ -308,5 +308,25 @@ TEST_F(ContactDispatch, ChildTriggerIsHeardByItsObjectAndByTheBodysObject) {
     EXPECT_GT(PositionOf("Player").z, 0.3f) << "the kinematic officer stops the ball";
 }
 
+TEST_F(ContactDispatch, AHitOnABodysChildColliderNamesTheBodysObject) {
+    // An officer's capsule lives on a child: what the ball hits is the officer, so the
+    // ball's hook must see the officer's object (its tag, its components).
+    Open(json::array({
+        Floor(),
+        {{"name", "Officer"}, {"position", V(0, 1, 0)},
+         {"components", {{{"type", "Rigidbody"}, {"isKinematic", true}}}},
+         {"children",
+          {{{"name", "Standing"}, {"components", {{{"type", "CapsuleCollider"}, {"radius", 0.3}, {"height", 1.8}}}}}}}},
+        Ball("Player", V(0, 1, 3), {{"useGravity", false}, {"velocity", V(0, 0, -4)}}),
+    }));
+    std::vector<Heard> log;
+    for (int i = 0; i < 60; ++i) {
+        Step();
+        for (const Heard& h : Take()) log.push_back(h);
+    }
+    EXPECT_EQ(Count(log, "Player", "CollisionEnter", "Officer"), 1);
+    EXPECT_EQ(Count(log, "Player", "CollisionEnter", "Standing"), 0);
+}
+
 }  // namespace
 }  // namespace physics_test

@@ -62,7 +62,11 @@ private:
         engine::GameObject* o = c.gameObject.get();
         ASSERT_NE(o, nullptr) << hook;
         ASSERT_NE(c.collider, nullptr) << hook;
-        EXPECT_EQ(&c.collider->gameObject(), o);
+        // The other side is the collider's object, or the body above it for a child collider.
+        bool above = false;
+        for (engine::Transform* t = &c.collider->gameObject().transform(); t && !above; t = t->parent())
+            above = &t->gameObject() == o;
+        EXPECT_TRUE(above) << hook << ": " << o->name << " is not " << c.collider->gameObject().name << " nor above it";
         Emit({gameObject().name, hook, o->name, c.relativeVelocity, c.contacts, Steps()});
     }
     void Log(const char* hook, engine::Collider& c) {
