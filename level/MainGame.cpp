@@ -269,7 +269,7 @@ void MainGame::MoveBossIcon() {
 void MainGame::ReviveIfRewarded() {
     if (!IsRevived || !TimerAds::Instance || !TimerAds::Instance->RewardedVideoAdClosed) return;
     Lose = false;
-    CallOp(FindByClass(Character.get(), "PlayerController"), "Revived");
+    CallOp(FindByClass(Character.get(), "Character"), "Revived");
     AllPolice.clear();
     for (engine::GameObject* o : engine::TheWorld().FindAllWithTag("Police")) AllPolice.push_back(o);
     for (const engine::ObjectRef& o : AllPolice) {

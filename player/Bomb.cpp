@@ -64,6 +64,11 @@ void Bomb::Update() {
     StopVelocity = false;
 }
 
+void Bomb::PhysicsStep() {
+    // Physics-step hooks run before the world steps, so this is the speed going into it.
+    arrivalSpeed_ = RB ? RB->velocity().length() : 0.0f;
+}
+
 void Bomb::OnCollisionEnter(const engine::Collision& c) {
     // Without a level controller play counts as running (a yard with no level flow).
     if (!GetBool(MG.get(), "StartGame", !MG)) return;
@@ -105,7 +110,7 @@ void Bomb::HitPolice(engine::GameObject& officer, engine::Vec3 at) {
         GetBool(police, "DeathPolice"))
         return;
     engine::Rigidbody* rb = RB.get();
-    if (!rb || rb->velocity().length() < kHitSpeed) return;
+    if (!rb || arrivalSpeed_ < kHitSpeed) return;
     // The armour is read before the blow takes a step off it.
     Spawn(GetInt(police, "Health") > 0 ? Smoke_Toon : FX_Blood, at);
     engine::GameObject* player = Character.get();

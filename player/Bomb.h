@@ -52,6 +52,7 @@ public:
     engine::Ref<engine::Component> MG;  ///< the level controller (class MainGame)
 
     void Start() override;
+    void PhysicsStep() override;
     void Update() override;
     void OnCollisionEnter(const engine::Collision& c) override;
 
@@ -62,6 +63,11 @@ public:
     static void Describe(engine::TypeInfo<Bomb>& t);
 
 private:
+    /// m/s, the ball's speed at the start of the current physics step. Contact hooks run
+    /// after the step has resolved the contact, when the ball has already been stopped or
+    /// turned by what it hit; the blow is judged by the speed it arrived with.
+    float arrivalSpeed_ = 0;
+
     engine::Sequence Settle();
     void Haptic(const char* kind);
     void ChaseHelicopter();

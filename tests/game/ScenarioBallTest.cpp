@@ -19,10 +19,6 @@ class BallOnOfficer : public ScenarioFixture, public ::testing::WithParamInterfa
 
 TEST_P(BallOnOfficer, KnocksHimDownAndAlarmsEveryOfficerOnlyFromFiveMetresPerSecond) {
     const HitCase& c = GetParam();
-    if (c.knocks)
-        GTEST_SKIP() << "no officer of the real template is knocked down yet: the ball tests the tag of the "
-                        "collider it touched (the officer's \"Standing\" capsule child, untagged) instead of its "
-                        "body's object, and reads its own speed after the contact has stopped it";
     Load("Scenario Yard");
     if (c.play) {
         Joystick(0, 0.1);  // the first touch starts the level

@@ -74,9 +74,6 @@ class Revive : public GuardScenario, public ::testing::WithParamInterface<Revive
 
 TEST_P(Revive, AVideoWatchedToTheEndPutsThePlayerBackAndTheOfficersOnPatrol) {
     const ReviveCase& c = GetParam();
-    if (c.reward)
-        GTEST_SKIP() << "a paid revive does not reach the player yet: the level controller asks the joystick "
-                        "mover (PlayerController) for Revived, which the player character (Character) holds";
     WalkIntoTheOfficers("ready");
     ASSERT_TRUE(Game("Lose"));
     Advance(3.1);

@@ -114,6 +114,7 @@ TEST_P(BallHitEdge, FiveMetresPerSecondIsEnough) {
     Open(json::array({Level(), Player(), Ball(V(0, 1, 0)), target}));
     Step();
     Get<Rigidbody>("Ball")->SetVelocity({0, 0, c.speed});
+    bomb().PhysicsStep();  // the speed the ball takes into the step whose contact this is
     engine::Collision hit;
     hit.gameObject = At("Target");
     hit.relativeVelocity = {0, 0, -c.speed};
