@@ -261,6 +261,22 @@ TEST_F(BarrelFixture, TheBlastKnocksAnOfficerAwayAlertsEveryOfficerAndLeavesTheN
     EXPECT_NE(At("Player"), nullptr);
 }
 
+TEST_F(BarrelFixture, AnOfficerWhoseCapsulesHangOnChildObjectsTakesOneHitAFrameForAllOfThem) {
+    // As the officer template has it: the body and the tag on the officer, a standing and a
+    // lying capsule on untagged children. Five frames of growth, both capsules inside from
+    // the first: five hits, not ten.
+    json officer = Officer("Officer", V(-1.2f, 1, 0), 5);
+    officer["components"].erase(1);
+    officer["children"] = {{{"name", "Standing"}, {"components", {{{"type", "CapsuleCollider"}, {"radius", 0.3}, {"height", 1.8}}}}},
+                           {{"name", "Lying"}, {"components", {{{"type", "CapsuleCollider"}, {"radius", 0.3}, {"direction", "Z"}}}}}};
+    Open(json::array({NoPlayerLevel(), BarrelAt("Barrel", V(0, 0, 0)), officer}));
+    Get<player::Barrel>("Barrel")->ShowTNT();
+    Step(10);
+    EXPECT_EQ(CountOf(TakeCalls(), "Death Officer"), 5);
+    EXPECT_EQ(Get<StubPolice>("Officer")->Health, 0);
+    EXPECT_FALSE(Get<StubPolice>("Officer")->DeathPolice);
+}
+
 TEST_F(BarrelFixture, AnArmouredOfficerTakesOneHitOnEachFrameOfTheGrowthUntilHeIsDown) {
     // 5 m at 50 m/s in 0.02 s frames: five frames of growth, the officer inside from the first.
     Open(json::array({NoPlayerLevel(), BarrelAt("Barrel", V(0, 0, 0)), Officer("Officer", V(0, 1, 0.9f), 3)}));
