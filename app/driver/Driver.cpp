@@ -307,8 +307,10 @@ void Driver::Register() {
     };
     c["joystick"] = [this](Args j) {
         ArgReader a("joystick", j, {"x", "y", "held"});
-        engine::Vec2 d{float(a.Number("x", -1, 1)), float(a.Number("y", -1, 1))};
         bool held = a.Bool("held", true);
+        // Letting go needs no deflection; when one is given it is still checked.
+        auto axis = [&](const char* k) { return held || a.Has(k) ? float(a.Number(k, -1, 1)) : 0.0f; };
+        engine::Vec2 d{axis("x"), axis("y")};
         engine::InputSystem& in = Input("joystick");
         // A finger on the joystick: down at its resting place (the first time), then at the
         // deflection; like a finger, it cannot reach beyond the joystick's circle.
@@ -376,7 +378,7 @@ void Driver::Register() {
             if (!engine::Types().Find(*comp)) Fail(fmt::format("find: unknown component \"{}\"", *comp));
         }
         bool inactive = a.Bool("inactive", false);
-        engine::GameObject* atPath = path ? W().FindPath(*path) : nullptr;
+        engine::GameObject* atPath = !path ? nullptr : path->starts_with('#') ? &ObjectAt(W(), "find", *path) : W().FindPath(*path);
         json list = json::array();
         W().ForEachObject(inactive, [&](engine::GameObject& o) {
             if (tag && o.tag != *tag) return;

@@ -69,6 +69,8 @@ TEST_F(DriverTest, BadLinesGetErrorsAndTheDriverGoesOn) {
         {R"({"cmd": "clock", "set": "2026-02-30T10:00:00"})",
          Err("clock: \"set\" must be a valid local time YYYY-MM-DDTHH:MM:SS, got \"2026-02-30T10:00:00\"")},
         {R"({"cmd": "joystick", "x": 1.5, "y": 0})", Err("joystick: \"x\" must be at least -1 and at most 1, got 1.5")},
+        {R"({"cmd": "joystick", "held": false})", kOk},  // letting go needs no deflection
+        {R"({"cmd": "joystick", "held": false, "x": 3})", Err("joystick: \"x\" must be at least -1 and at most 1, got 3")},
         {R"({"cmd": "prefs.set", "key": "k", "int": 1, "float": 2})", Err("prefs.set: give exactly one of \"int\" and \"float\"")},
         {R"({"cmd": "prefs.set", "key": "k", "int": 3000000000})",
          Err("prefs.set: \"int\" must be an integer from -2147483648 to 2147483647, got 3000000000")},
@@ -124,6 +126,10 @@ TEST_F(DriverTest, ObjectsFieldsAndOperations) {
     });
     json target = Send(R"({"cmd": "get", "path": "A", "component": "Probe", "field": "Target"})");
     EXPECT_EQ(target["value"]["path"], "B/Twin[1]");
+    // A path may be an id that find returned.
+    json byId = Send(R"({"cmd": "find", "path": ")" + id + R"("})");
+    ASSERT_EQ(byId["objects"].size(), 1u);
+    EXPECT_EQ(byId["objects"][0]["id"], found["objects"][0]["id"]);
     json off = Send(R"({"cmd": "find", "name": "Off", "inactive": true})");
     EXPECT_EQ(off["objects"][0]["active"], false);
 
