@@ -1,7 +1,9 @@
 // The six layouts of World 1 as designed, each played through the driver: the first
 // deflection of the stick starts the level and runs the player; every cell opened through
 // one of its walls alarms every officer, sends everyone to the bus and wins the level once;
-// alarmed officers reach the player where he stands and the level is lost once.
+// the ball knocks an officer down and every other one gives chase; alarmed officers reach
+// the player where he stands and the level is lost once; a revive paid with a video puts
+// him back into play with the officers on patrol.
 #include "tests/game/ScenarioFixture.h"
 
 namespace test {
@@ -92,6 +94,48 @@ TEST_P(WorldOneLayout, AlarmedOfficersRunThePlayerDownAndTheLevelIsLostOnce) {
     Advance(6);  // every other officer arrives too
     EXPECT_TRUE(Active("Canvas/Level Failed"));
     EXPECT_EQ(Count(Events(), "fail Level1"), 1);
+}
+
+// Staged: the ball is put 0.1 m short of the layout's first officer, on his side toward the
+// player's spawn, and sent at him at 8 m/s with the player 1.5 m behind it.
+TEST_P(WorldOneLayout, TheBallKnocksAnOfficerDownAndAlarmsEveryOther) {
+    Begin();
+    StartWithATouch();
+    const std::vector<std::string> officers = Find({{"component", "Police"}});
+    ASSERT_FALSE(officers.empty());
+    const V3 at = Position(officers.front());
+    Set(player, "Transform", "position", {at.x, 0, at.z - 2.45});
+    Set(Ball(), "Transform", "position", {at.x, 0.5, at.z - 0.95});
+    Set(Ball(), "Rigidbody", "velocity", {0, 0, 8});
+    Advance(0.2);
+    EXPECT_TRUE(Flag(officers.front(), "Police", "DeathPolice"));
+    for (std::size_t i = 1; i < officers.size(); ++i) EXPECT_TRUE(Flag(officers[i], "Police", "Chase")) << officers[i];
+}
+
+TEST_P(WorldOneLayout, ARevivedPlayerPlaysOnAndTheOfficersGoBackOnPatrol) {
+    Begin();
+    StartWithATouch();
+    const std::vector<std::string> officers = Find({{"component", "Police"}});
+    for (const std::string& o : officers) Call(o, "Police", "ChaseCharacter");
+    Cmd("frame_dt", {{"seconds", 1.0 / 20}});
+    for (int i = 0; i < 20 * 15 && !Game("Lose"); ++i) Step();
+    ASSERT_TRUE(Game("Lose"));
+    Advance(3.1);
+    Cmd("click", {{"path", "Canvas/Panel Continue/Card/Button Continue"}});
+    Cmd("ads.finish", {{"reward", true}});
+    Step(2);
+    EXPECT_FALSE(Game("Lose"));
+    EXPECT_FALSE(Flag(player, "Character", "Wasted"));
+    for (const std::string& o : officers) {
+        EXPECT_FALSE(Flag(o, "Police", "Chase")) << o;
+        EXPECT_FALSE(Flag(o, "Police", "StopSearch")) << o << " is back on patrol";
+    }
+    const V3 from = Position(player);
+    Joystick(0, -1);  // back toward the spawn, away from the officers
+    Advance(0.5);
+    Release();
+    EXPECT_GT(Flat(Position(player), from), 2) << "the stick runs him again";
+    EXPECT_FALSE(Game("Lose"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WorldOneLayout, ::testing::Range(0, 6),
