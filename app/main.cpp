@@ -95,6 +95,9 @@ int main(int argc, char** argv) {
     screen.display.fullscreen = o.fullscreen;
     screen.display.width = o.width;
     screen.display.height = o.height;
+    // Play holds its frame rate by drawing the 3D pass smaller while frames run long (the UI
+    // stays sharp); a driven run draws what it is asked for at full size.
+    screen.dynamicResolution = !driving;
     host.ConfigureScreen(screen);
     host.ConfigureServices(app::ServicesFor(o, driving));
     // Without --prefs the driver uses a fresh temporary store: a script never touches a player's progress.
