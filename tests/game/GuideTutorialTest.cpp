@@ -196,5 +196,22 @@ TEST_F(GuideTutorialTest, PrisonOpenedBeforeTheBlinkingLeavesTheBricksAlone) {
     Cmd("joystick", {{"x", 0}, {"y", 0}, {"held", false}});
 }
 
+TEST_F(GuideTutorialTest, TheWallKeepsThePlayerFromThePrisonUntilItGoes) {
+    // The guard is put out of the way without the guide seeing it, so the wall stays up.
+    Cmd("set", {{"path", "MainGuide"}, {"component", "MainGuide"}, {"field", "DisabledWall"}, {"value", true}});
+    Cmd("set", {{"path", "Tutorial Level/Police"}, {"component", "GameObject"}, {"field", "active"}, {"value", false}});
+    Cmd("joystick", {{"x", 0.4}, {"y", 1}});
+    Advance(3.0);
+    const double wallFront = 8.35 - 0.15;  // metres: the wall's centre line less half its thickness
+    EXPECT_LT(PlayerAt()[2].get<double>(), wallFront);
+    EXPECT_GT(PlayerAt()[2].get<double>(), wallFront - 1.0) << "the player walked up to the wall";
+
+    // Taken away, it lets him through beside the prison.
+    Cmd("set", {{"path", "Guide Wall"}, {"component", "GameObject"}, {"field", "active"}, {"value", false}});
+    Advance(1.0);
+    EXPECT_GT(PlayerAt()[2].get<double>(), wallFront + 0.5);
+    Cmd("joystick", {{"x", 0}, {"y", 0}, {"held", false}});
+}
+
 }  // namespace
 }  // namespace test
