@@ -92,6 +92,40 @@ TEST_F(CellScenario, TheRoofBrokenFirstLeavesTheCellToItsWalls) {
 }
 
 
+// The ball struck against a cell's bars: from 5 m/s it clangs and strikes sparks; the bars
+// hold either way (cells open through their walls).
+struct BarsCase {
+    const char* name;
+    double speed;
+    bool clangs;
+};
+void PrintTo(const BarsCase& c, std::ostream* os) { *os << c.name; }
+
+class BarsHit : public CellScenario, public ::testing::WithParamInterface<BarsCase> {};
+
+TEST_P(BarsHit, ClangAndSparkOnlyFromFiveMetresPerSecond) {
+    const BarsCase& c = GetParam();
+    Begin();
+    const std::string cell = "Manage Level/Scenario Two Cells/Cell West";
+    const V3 bars = Position(cell + "/Cage");
+    Cmd("sounds");
+    // 2 cm short of the bars' face (0.1 m in front of the cage's origin; the ball's radius is
+    // 0.5 m), so even the slow throw touches them within its first step.
+    Throw({bars.x, 0.5, bars.z - 0.62}, {0, 0, 1}, c.speed);
+    Advance(0.3);
+    int clangs = 0;
+    const json heard = Cmd("sounds");  // kept: a loop over a member of the temporary would dangle
+    for (const json& e : heard["sounds"]) clangs += e["clip"] == "cage_clang";
+    EXPECT_EQ(clangs, c.clangs ? 1 : 0);
+    EXPECT_EQ(!Find({{"name", "Sparks"}}).empty(), c.clangs);
+    EXPECT_FALSE(Flag(cell, "Prison", "IsOpen"));
+    EXPECT_FALSE(Flag(cell + "/Cage", "Cage", "Play"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, BarsHit,
+                         ::testing::Values(BarsCase{"Three", 3, false}, BarsCase{"Eight", 8, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // Both cells opened through a wall (staged hits): the last prisoner freed sends the player
 // running for the bus at once, the prisoners follow a second later, each passenger takes
 // the first free seat as he reaches the top of the stairs, and the fifth seated wins the
