@@ -52,7 +52,13 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
     cli.add_option("--content", o.contentDir, "Content folder (default $CHAINBREAK_CONTENT or the built-in one)");
     auto* seed = cli.add_option("--seed", o.seed, "Seed of the game's random numbers (default 0)");
     cli.add_option("--drive", drive, "Run the JSON-lines automation script SCRIPT ('-' for standard input)");
-    cli.add_flag("--bot", o.bot, "Play levels by itself (arrives with the playable levels; until then it says so and exits 1)");
+    cli.add_flag("--bot", o.bot, "Play level after level by itself from the current progress, one line per level (headless unless --windowed)");
+    auto* levels = cli.add_option("--levels", o.botLevels, "With --bot: stop after N levels")->check(CLI::Range(1, 1000000));
+    auto* seconds = cli.add_option("--seconds", o.botSeconds, "With --bot: stop at the first level end after S real seconds")
+                        ->check(CLI::Range(0.001, 1e7));
+    auto* levelSeconds = cli.add_option("--level-seconds", o.botLevelSeconds,
+                                        "With --bot: game seconds before an unfinished level counts as lost (default 120)")
+                             ->check(CLI::Range(1.0, 86400.0));
     cli.add_flag("--dev", o.dev, "Development shortcuts: the A key stops and resumes time (it also steers left, so players never get it)");
     bool verbose = false, quiet = false;
     cli.add_flag("-v,--verbose", verbose, "More log lines on standard error");
@@ -82,6 +88,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
         out.exitNow = 2;
     } else if (o.bot && o.driveScript) {
         std::fprintf(stderr, "chainbreak: --bot and --drive cannot go together (see --help)\n");
+        out.exitNow = 2;
+    } else if (!o.bot && (levels->count() || seconds->count() || levelSeconds->count())) {
+        std::fprintf(stderr, "chainbreak: --levels, --seconds and --level-seconds need --bot (see --help)\n");
         out.exitNow = 2;
     }
     return out;

@@ -22,6 +22,9 @@ struct LaunchOptions {
     bool seedGiven = false;
     std::optional<std::string> driveScript;  ///< "-" for standard input
     bool bot = false;
+    int botLevels = 0;            ///< --levels: the bot stops after this many levels (0: no limit)
+    double botSeconds = 0;        ///< --seconds: ... or at the first level end past this real time
+    double botLevelSeconds = 120; ///< --level-seconds: game time before a level counts as lost
     bool dev = false;             ///< development shortcuts (the "a" key stops and resumes time)
     int verbosity = 0;            ///< -1 quiet, 0 normal, 1 verbose
 };

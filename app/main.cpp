@@ -11,6 +11,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "app/BotRun.h"
 #include "app/CommandLine.h"
 #include "app/GameHost.h"
 #include "app/driver/Driver.h"
@@ -87,19 +88,24 @@ int main(int argc, char** argv) {
 
     std::string content = app::ResolveContentDir(o.contentDir);
     bool driving = o.driveScript.has_value();
+    // The bot runs the driver in-process: headless unless --windowed, the driver's services,
+    // but on the player's own store (or --prefs) like play, since it plays on from there.
+    bool scripted = driving || o.bot;
     app::GameHost host;
     // Play opens a window unless --headless; the driver runs headless unless --windowed.
     engine::ScreenOptions screen;
     screen.display.title = "chainbreak";
-    screen.display.headless = driving ? !o.windowed : o.headless;
+    screen.display.headless = scripted ? !o.windowed : o.headless;
     screen.display.fullscreen = o.fullscreen;
     screen.display.width = o.width;
     screen.display.height = o.height;
     // Play holds its frame rate by drawing the 3D pass smaller while frames run long (the UI
     // stays sharp); a driven run draws what it is asked for at full size.
-    screen.dynamicResolution = !driving;
+    screen.dynamicResolution = !scripted;
     host.ConfigureScreen(screen);
-    host.ConfigureServices(app::ServicesFor(o, driving));
+    app::ServiceOptions services = app::ServicesFor(o, scripted);
+    if (o.bot) services.record = false;  // nobody reads them: a long run would only fill memory
+    host.ConfigureServices(services);
     // Without --prefs the driver uses a fresh temporary store: a script never touches a player's progress.
     auto opened = host.Open(content, o.prefsPath.empty() && !driving ? engine::PreferencesStore::DefaultPath("chainbreak") : o.prefsPath,
                             driving && o.prefsPath.empty());
@@ -124,10 +130,6 @@ int main(int argc, char** argv) {
         }
         return driver.Run(script, std::cout);
     }
-    if (o.bot) {
-        std::fprintf(stderr, "chainbreak: the bot has no levels to play in this build yet\n");
-        host.Close();
-        return 1;
-    }
+    if (o.bot) return app::RunBot(host, o, std::cout);
     return Play(host, o);
 }

@@ -13,6 +13,7 @@
 #include "engine/core/ValueJson.h"
 #include "engine/input/EventPump.h"
 #include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsSubsystem.h"
 #include "engine/render/RenderSubsystem.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiSubsystem.h"
@@ -538,7 +539,7 @@ void Driver::Register() {
     };
 
     // ---- the process ----
-    c["memory"] = [](Args j) {
+    c["memory"] = [this](Args j) {
         ArgReader a("memory", j, {});
         // Resident memory now and at its peak, from the kernel's own accounting.
         std::ifstream status("/proc/self/status");
@@ -547,7 +548,13 @@ void Driver::Register() {
             if (line.rfind("VmRSS:", 0) == 0) rss = std::stol(line.substr(6));
             if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
         }
-        return Ok({{"rss_kib", rss}, {"peak_kib", peak}});
+        // What a level leaves behind shows as counts that grow from one level to the next:
+        // live objects (inactive and long-lived ones included) and physics bodies.
+        std::int64_t objects = 0;
+        W().ForEachObject(true, [&](engine::GameObject&) { ++objects; });
+        const auto* physics = W().Get<engine::PhysicsSubsystem>();
+        const std::int64_t bodies = physics ? std::int64_t(physics->physicsWorld().BodyCount()) : -1;
+        return Ok({{"rss_kib", rss}, {"peak_kib", peak}, {"objects", objects}, {"bodies", bodies}});
     };
 
     // ---- pictures ----
