@@ -392,6 +392,13 @@ std::vector<std::string> TemplateLibrary::Names() const {
     return out;
 }
 
+std::vector<fs::path> TemplateLibrary::LoadedFiles() const {
+    std::vector<fs::path> out;
+    for (const auto& [n, h] : prototypes_)
+        if (auto f = files_.find(n); f != files_.end() && world_.Resolve(h)) out.push_back(f->second);
+    return out;
+}
+
 void TemplateLibrary::Clear() {
     for (auto& [n, h] : prototypes_)
         if (GameObject* o = world_.Resolve(h)) world_.DestroyNow(*o);

@@ -36,6 +36,8 @@ public:
     /// Loads every template (validation, start-up checks).
     LoadResult LoadAll();
     std::vector<std::string> Names() const;
+    /// The files of the templates built so far (since launch or the last Clear()), by name.
+    std::vector<std::filesystem::path> LoadedFiles() const;
     bool Has(const std::string& name) const { return files_.count(name) != 0; }
     void Clear();  ///< frees the prototypes (relaunch)
 

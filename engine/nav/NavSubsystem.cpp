@@ -75,10 +75,15 @@ void NavSubsystem::Drop() {
     }
 }
 
-bool NavSubsystem::Bake() {
-    Drop();
+NavGeometry NavSubsystem::CollectGeometry() const {
     NavGeometry geometry;
     for (const GeometrySource& source : sources_) source(world_, geometry);
+    return geometry;
+}
+
+bool NavSubsystem::Bake() {
+    Drop();
+    NavGeometry geometry = CollectGeometry();
     if (geometry.Meshes().empty()) {
         // Menus and other scenes without a level have no mesh; agents there simply wait.
         if (!agents_.empty()) {

@@ -53,6 +53,8 @@ public:
     /// running agents and obstacles carry over to the new mesh. False when there is no
     /// mesh afterwards: no geometry, or the build failed (reported to World::errors()).
     bool Bake();
+    /// The static level's triangles from every source, as the next bake would read them.
+    NavGeometry CollectGeometry() const;
     /// The current mesh and crowd; null before the first bake, when the scene has no
     /// navigation geometry, or after a failed bake.
     NavWorld* navWorld() const { return nav_.get(); }
