@@ -44,6 +44,10 @@ void Prisonnier::GoToVehicle(engine::Vec3 Point) {
 
 void Prisonnier::OnTriggerEnter(engine::Collider& other) {
     if (!RunningToVehicle || other.gameObject().tag != "Stairs") return;
+    ReachStairs();
+}
+
+void Prisonnier::ReachStairs() {
     auto* car = Vehicle ? Vehicle->GetComponent<opponents::Vehicle>() : nullptr;
     if (NMA) NMA->SetEnabled(false);
     if (car && car->PointStairs) Face(car->PointStairs->position());
@@ -64,6 +68,7 @@ void Prisonnier::Update() {
             requested_ = target;
             hasRequested_ = true;
         }
+        if (engine::Distance(t.position(), target) <= kStairsArrival) ReachStairs();
     } else if (ClimbStairs) {
         if (!car || !car->PointStairs) return;
         const engine::Vec3 top = car->PointStairs->position();

@@ -14,6 +14,10 @@ class Prisonnier final : public engine::Component {
 public:
     static constexpr float kClimbSpeed = 5;      ///< m/s up the stairs
     static constexpr float kStairsReached = 0.1f; ///< m from the top of the stairs
+    /// m from the boarding point that counts as reaching the stairs. The stairs' trigger is
+    /// what a runner normally meets, but the path can end short of it (the bus's carved
+    /// obstacle, officers crowding its side): a runner stopped there would wait for ever.
+    static constexpr float kStairsArrival = 0.5f;
     static constexpr float kSeatSpeed = 8;       ///< m/s from the stairs to the seat
     static constexpr float kSeatReached = 0.025f; ///< m from the seat
 
@@ -40,6 +44,8 @@ public:
 private:
     void SetAnimation(const char* name, bool on);
     void Face(engine::Vec3 target);
+    /// From running to climbing: the agent off, facing the top of the stairs.
+    void ReachStairs();
     engine::Vec3 requested_;      // last destination asked of the agent
     bool hasRequested_ = false;
 };

@@ -122,5 +122,21 @@ INSTANTIATE_TEST_SUITE_P(, Boarding,
                                            BoardCase{"OnePrisonerStillHeld", false, 0}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// The path to the boarding point can end short of the stairs' trigger (the bus's carved
+// obstacle, officers crowding its side): a prisoner who reaches the boarding point climbs
+// all the same instead of standing there for ever.
+TEST_F(Prisons, AtTheBoardingPointAPrisonerClimbsEvenWithoutMeetingTheStairsTrigger) {
+    json car = Car(V(0, 0, 6), 2);
+    for (json& child : car["children"])
+        if (child["name"] == "Steps") child["position"] = V(30, 0.5f, 30);  // out of everyone's way
+    Open({Level(), Player(), Ground(), PrisonAt("Prison", V(0, 0, -2), {"A"}), car, EscapePoint()});
+    Step();
+    player::ShatterWall(*At("Prison/Front"), {0, 0.5f, -7}, 1, "");
+    auto* vehicle = Get<opponents::Vehicle>("Car");
+    for (int i = 0; i < 400 && vehicle->LengthOfPrisonnier < 1; ++i) Step();
+    EXPECT_EQ(vehicle->LengthOfPrisonnier, 1);
+    EXPECT_NE(Get<opponents::Prisonnier>("Car/A"), nullptr) << "seated, riding with the car";
+}
+
 }  // namespace
 }  // namespace opponents_test
