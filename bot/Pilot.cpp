@@ -132,6 +132,42 @@ Vec2 Pilot::Flee(const Snapshot& s) {
     return best;
 }
 
+Vec2 Pilot::Spin(const Snapshot& s, Vec2 chaser) {
+    // Round the officer himself at spinRadius: the ball, trailing on a chain longer than the
+    // circle's radius, cuts inside the player's path and sweeps through the middle, where he
+    // stands, at close to the player's speed.
+    const Vec2 d = s.player - chaser;
+    const float r = Length(d);
+    if (r < 1e-3f) return {1, 0};
+    const Vec2 out = d / r;
+    if (!spinning_) {
+        // Keep turning the way the player already moves round him.
+        const Vec2 v = s.player - lastSeen_;
+        spinTurn_ = Cross(out, v) >= 0 ? 1.0f : -1.0f;
+        spinning_ = true;
+    }
+    Vec2 tangent = Perp(out) * spinTurn_;
+    // Keep the circle inside the play area: at an edge, go round the other way, unless that
+    // leaves it too (a corner), when the way slides along the edge below.
+    auto outside = [&](Vec2 p) { return p.x < s_.minX || p.x > s_.maxX || p.y < s_.minY || p.y > s_.maxY; };
+    if (outside(s.player + tangent) && !outside(s.player - tangent)) {
+        spinTurn_ = -spinTurn_;
+        tangent = tangent * -1.0f;
+    }
+    const float correction = std::clamp((r - s_.spinRadius) * 2.0f, -1.0f, 1.0f);
+    intent_ += spinTurn_ > 0 ? " ccw" : " cw";
+    Vec2 dir = Normalized(tangent - out * correction);
+    // Along whatever solid is in the way, as a route would.
+    const Vec2 goal = s.player + dir * 2.0f;
+    for (const Prison& pr : s.prisons)
+        for (const Rect& q : pr.solids) dir = AlongSolid(s.player, goal, dir, q.Inflated(s_.playerClearance), 0.8f);
+    for (const Rect& q : s.obstacles) dir = AlongSolid(s.player, goal, dir, q.Inflated(s_.playerClearance), 0.8f);
+    const Vec2 p = s.player;
+    if ((p.x <= s_.minX + 0.2f && dir.x < 0) || (p.x >= s_.maxX - 0.2f && dir.x > 0)) dir.x = 0;
+    if ((p.y <= s_.minY + 0.2f && dir.y < 0) || (p.y >= s_.maxY - 0.2f && dir.y > 0)) dir.y = 0;
+    return Normalized(dir);
+}
+
 Vec2 Pilot::Route(const Snapshot& s, Vec2 goal, const std::string& ignoreOfficer) const {
     goal = {std::clamp(goal.x, s_.minX, s_.maxX), std::clamp(goal.y, s_.minY, s_.maxY)};
     const Vec2 p = s.player;
@@ -235,6 +271,26 @@ Steering Pilot::Decide(const Snapshot& s) {
     float nearestChaser = std::numeric_limits<float>::max();
     for (const Officer& o : s.officers)
         if (!o.down && o.chasing && !o.still) nearestChaser = std::min(nearestChaser, Distance(o.position, s.player));
+    // An officer not yet chasing is as good as one when the player is this close: he sees
+    // him next and runs in.
+    for (const Officer& o : s.officers)
+        if (!o.down && !o.chasing && !o.still && Distance(o.position, s.player) < s_.spinGiveUp + 0.8f)
+            nearestChaser = std::min(nearestChaser, Distance(o.position, s.player));
+    Vec2 chaser;
+    for (const Officer& o : s.officers)
+        if (!o.down && !o.still && (o.chasing || Distance(o.position, s.player) < s_.spinGiveUp + 0.8f) &&
+            Distance(o.position, s.player) <= nearestChaser)
+            chaser = o.position;
+    const float spinUntil = spinning_ ? s_.spinDistance + 1.0f : s_.spinDistance;
+    if (s_.spinDistance > 0 && nearestChaser < spinUntil && nearestChaser > s_.spinGiveUp) {
+        fleeing_ = false;
+        intent_ = "spin";
+        const Vec2 stick = Spin(s, chaser);
+        lastSeen_ = s.player;
+        return StickAt(stick);
+    }
+    lastSeen_ = s.player;
+    spinning_ = false;
     fleeing_ = nearestChaser < (fleeing_ ? s_.safeDistance : s_.fleeDistance);
     if (fleeing_) {
         intent_ = "flee";

@@ -6,11 +6,12 @@
 // corner; at each corner the chain wraps round it and pulls the ball into the wall's end (a
 // wall shatters at any touch of the ball and opens its prison; the cage bars only stop it).
 // Each full round without a break goes the other way. A chasing officer who comes within
-// 3.2 m is run away from first (officers catch at 1.5 m and run slower than the player), and
-// every officer is gone round at 2.3 m. An officer who stands still (the tutorial's guard,
-// whose knock-down opens the way to the prison) is knocked down first: the player runs past
-// him close enough for the ball, trailing in line behind, to brush him at running speed
-// (5 m/s or more knocks him down). A player who stops moving while the stick is held steps
+// 6 m is run round, so the ball, flung round on its chain at well over 5 m/s, sweeps into him
+// and knocks him down; one nearer than 1.6 m is run away from (officers catch at 1.5 m and run
+// slower than the player); every other officer is gone round at 2.3 m. An officer who stands
+// still (the tutorial's guard, whose knock-down opens the way to the prison) is knocked down
+// first: the player runs past him close enough for the ball, trailing in line behind, to
+// brush him at running speed (5 m/s or more knocks him down). A player who stops moving while the stick is held steps
 // aside for a moment. Once the last prison is open the stick is let go: the player runs to
 // the vehicle by himself.
 #include <map>
@@ -53,6 +54,13 @@ struct PilotSettings {
     float stuckSeconds = 1.0f;     ///< held the stick but moved less than stuckDistance
     float stuckDistance = 0.4f;
     float detourSeconds = 0.6f;    ///< how long the sideways step of a stuck player lasts
+    /// A chasing officer this near (or any officer within spinGiveUp + 0.8 m, who is about to
+    /// see the player) is run round: the ball, trailing on its chain (about 2.7 m) at 8 to
+    /// 17 m/s, sweeps round the player's circle, and an officer it touches goes down. 0 turns
+    /// it off (flee only).
+    float spinDistance = 6.0f;
+    float spinRadius = 2.9f;       ///< radius of the player's circle round the officer
+    float spinGiveUp = 1.6f;       ///< a chaser nearer than this is fled from after all
 };
 
 class Pilot {
@@ -90,6 +98,8 @@ private:
     /// farthest from the nearest of them, keeping off the play area's edges and out of solids,
     /// and not far from the way it fled before.
     Vec2 Flee(const Snapshot& s);
+    /// Round the chasing officer, the way the player already turns.
+    Vec2 Spin(const Snapshot& s, Vec2 chaser);
     /// Heads for `goal`, going round officers, solids and the play area's edges.
     Vec2 Route(const Snapshot& s, Vec2 goal, const std::string& ignoreOfficer) const;
     Vec2 Unstick(const Snapshot& s, Vec2 stick);
@@ -111,6 +121,9 @@ private:
     int cornersRun_ = 0;    ///< corners reached on this prison
     int turn_ = 1;          ///< +1 counter-clockwise, −1 clockwise; reversed after each full round
     bool fleeing_ = false;
+    bool spinning_ = false;
+    float spinTurn_ = 1;    ///< +1 counter-clockwise round the officer
+    Vec2 lastSeen_;         ///< the player at the previous decision
     Vec2 fled_;             ///< the last way it fled  ///< wall ends of the prison being worked on, in the order tried
 };
 

@@ -49,8 +49,11 @@ PlayResult PlayLevel(Channel& ch, const PlayOptions& options) {
                     officer = fmt::format("  officer ({:.1f}, {:.1f}) at {:.1f} m{}", o.position.x, o.position.y, nearest,
                                           o.chasing ? " chasing" : "");
                 }
-            options.log(fmt::format("{:7.2f} s  {}  player ({:.1f}, {:.1f}) ball ({:.1f}, {:.1f}){}", now - start, pilot.intent(),
-                                    s.player.x, s.player.y, s.ball.x, s.ball.y, officer));
+            int down = 0;
+            for (const Officer& o : s.officers) down += o.down;
+            options.log(fmt::format("{:7.2f} s  {}  player ({:.1f}, {:.1f}) ball ({:.1f}, {:.1f}) at {:.1f} m/s{}{}", now - start,
+                                    pilot.intent(), s.player.x, s.player.y, s.ball.x, s.ball.y, Length(s.ballVelocity), officer,
+                                    down ? fmt::format("  {} down", down) : std::string()));
         }
         lastIntent = pilot.intent();
         if (s.won || s.lost) {

@@ -124,13 +124,22 @@ void WorldReader::Discover() {
             parts.footprint = Footprint(parts.solids, Get(path, "Transform", "rotation"), parts.centre);
             prisons_.push_back(std::move(parts));
         }
-        for (const char* tag : {"Bricks", "Tower"})
-            for (const Found& f : FindAll({{"tag", tag}})) {
-                if (prisonParts.count(f.id)) continue;
-                Rect r;
-                float bottom = 0;
-                if (BoxOf(f, r, bottom) && bottom < 1.2f) obstacles_.emplace_back(f, r);
-            }
+        // Walls and towers by their tags, and whatever else carves the officers' way (steel
+        // fences nothing breaks, doors) by its navigation obstacle.
+        std::vector<Found> solid = FindAll({{"tag", "Bricks"}});
+        for (const Found& f : FindAll({{"tag", "Tower"}})) solid.push_back(f);
+        for (const Found& f : FindAll({{"component", "NavMeshObstacle"}})) solid.push_back(f);
+        std::set<std::string> seen;
+        for (const Found& f : solid) {
+            if (prisonParts.count(f.id) || !seen.insert(f.id).second) continue;
+            Rect r;
+            float bottom = 0;
+            // The yard's own fences stand on the play area's edges, which the pilot keeps
+            // inside anyway.
+            if (!BoxOf(f, r, bottom) || bottom >= 1.2f) continue;
+            if (std::abs(r.centre.x) > 7.2f || r.centre.y > 15.7f) continue;
+            obstacles_.emplace_back(f, r);
+        }
         discovered_ = true;
     } else {
         // Shattered walls and toppled towers lose their collider at once.

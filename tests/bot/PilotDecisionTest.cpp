@@ -172,16 +172,75 @@ TEST(PilotSafety, TheStickNeverPushesOutOfThePlayArea) {
     EXPECT_LE(st.stick.x, 1e-3f) << pilot.intent();
 }
 
-TEST(PilotSafety, AChasingOfficerCloseByIsRunAwayFrom) {
+// ---- a chasing officer: run round him so the ball sweeps into him, or away ------------------
+
+struct ChaserCase {
+    const char* name;
+    Vec2 officer;       ///< the player stands at (0, 3), the ball behind him at (0, 0.4)
+    float spinDistance; ///< the pilot's setting (0: never round him)
+    const char* intent; ///< what the decision is about
+    float awayAtLeast;  ///< the stick's dot with the unit way from the officer is at least this
+    float awayAtMost;   ///< ... and at most this
+};
+
+class PilotChaser : public ::testing::TestWithParam<ChaserCase> {};
+
+TEST_P(PilotChaser, IsRunRoundOrRunAwayFrom) {
+    const ChaserCase& c = GetParam();
     Snapshot s = InPlay();
     s.player = {0, 3};
     s.ball = {0, 0.4f};
-    s.officers = {OfficerAt({1.5f, 5}, true)};
-    bot::Pilot pilot;
+    s.officers = {OfficerAt(c.officer, true)};
+    bot::PilotSettings k;
+    k.spinDistance = c.spinDistance;
+    bot::Pilot pilot(k);
     const Steering st = pilot.Decide(s);
     ASSERT_EQ(int(st.kind), int(Steering::Kind::Stick));
-    EXPECT_NE(pilot.intent().find("flee"), std::string::npos) << pilot.intent();
-    EXPECT_GT(bot::Dot(bot::Normalized(st.stick), bot::Normalized(s.player - s.officers[0].position)), 0.5f);
+    EXPECT_NE(pilot.intent().find(c.intent), std::string::npos) << pilot.intent();
+    const float away = bot::Dot(bot::Normalized(st.stick), bot::Normalized(s.player - c.officer));
+    EXPECT_GE(away, c.awayAtLeast) << pilot.intent();
+    EXPECT_LE(away, c.awayAtMost) << pilot.intent();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PilotChaser,
+    ::testing::Values(
+        // Inside the circle he is run round at: round him and out a little at once.
+        ChaserCase{"NearIsRunRound", {1.5f, 5}, 6, "spin", 0.2f, 0.95f},
+        // Beyond the circle, within reach of the plan: round him and in toward the circle.
+        ChaserCase{"FartherIsRunRoundCloserIn", {3.5f, 6.5f}, 6, "spin", -0.95f, -0.1f},
+        // Too near to be run round: away.
+        ChaserCase{"WithinTheLastMetresIsFled", {1.0f, 4.2f}, 6, "flee", 0.5f, 1.0f},
+        // Running round him turned off: away, as soon as he comes within 4 m.
+        ChaserCase{"WithoutSpinningIsFled", {1.5f, 5}, 0, "flee", 0.5f, 1.0f},
+        // Far off: the prison comes first.
+        ChaserCase{"FarOffIsLeftAlone", {5.5f, 10}, 6, "prison", -1.0f, 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PilotChaser, KeepsTurningTheSameWayRoundHimAndTurnsBackAtTheEdge) {
+    Snapshot s = InPlay();
+    s.player = {0, 3};
+    s.ball = {0, 0.4f};
+    s.officers = {OfficerAt({2.5f, 3}, true)};
+    bot::Pilot pilot;
+    // Moving up the screen with him to the right: clockwise round him goes on up, and it is
+    // kept for every decision while he stands there.
+    s.time = 1;
+    pilot.Decide(s);
+    s.player = {0, 3.3f};
+    for (int i = 0; i < 5; ++i) {
+        s.time = 1.05 + 0.05 * i;
+        const Steering st = pilot.Decide(s);
+        EXPECT_NE(pilot.intent().find(" cw"), std::string::npos) << pilot.intent();
+        EXPECT_GT(st.stick.y, 0) << "goes on the way it went: " << pilot.intent();
+    }
+    // At the top edge the same way round would leave the play area: back round the other way.
+    Snapshot edge = s;
+    edge.player = {0, 15.4f};
+    edge.officers = {OfficerAt({2.5f, 15.4f}, true)};
+    const Steering st = pilot.Decide(edge);
+    EXPECT_LE(st.stick.y, 1e-3f) << pilot.intent();
+    EXPECT_NE(pilot.intent().find(" ccw"), std::string::npos) << pilot.intent();
 }
 
 TEST(PilotSafety, TheWayGoesRoundTheFieldOfViewOfAnOfficerNotYetChasing) {

@@ -34,14 +34,19 @@ struct LevelCase {
     const char* notYet = "";
 };
 
-// Officers cannot be knocked down by the ball in the current content: the officer's capsules
-// sit on his "Standing"/"Lying" children, and the ball's hit test looks for the tag "Police"
-// and the officer's class on the collider's own object, so no hit reaches him. The pilot can
-// only keep away, and in these yards the officers close in; whether it slips through depends
-// on the layout's every detail (the runs are deterministic, but a moved wall changes them).
-constexpr const char* kOfficersCloseIn =
-    "officers cannot be knocked down by the ball yet (their colliders are on child objects the ball's hit "
-    "test does not recognise), and keeping away from this layout's officers alone does not open every prison";
+// World 1's fifth layout keeps each cell inside a steel pen whose way in is a lane about 1.5 m
+// wide between the steel and the cell: the officers follow the player in, there is no room to
+// run round them so the ball sweeps into them, and he is caught against the yard's back fence.
+constexpr const char* kNoRoomInThePens =
+    "the officers follow the player into the narrow lanes of the steel pens, where there is no room to run round "
+    "them and swing the ball into them";
+// The sixth, the fortress, sends three and four officers after the player at once: run round
+// the nearest, the ball orbits outside the player's circle (at 13 to 17 m/s, but beyond the
+// officer in its middle) and downs only the odd one, and the next comes in from the other
+// side. Won on some versions of the layout, which is still being reworked.
+constexpr const char* kFortressCrowd =
+    "in the fortress three or four officers chase at once; running round the nearest flings the ball outside his "
+    "circle, and the next one comes in from the other side";
 
 std::ostream& operator<<(std::ostream& os, const LevelCase& c) { return os << c.name; }
 
@@ -113,11 +118,11 @@ TEST_P(PilotWinsLevels, WithTheStickAlone) {
 INSTANTIATE_TEST_SUITE_P(Levels, PilotWinsLevels,
                          ::testing::Values(LevelCase{"Tutorial", "Tutorial", -1, 60},
                                            LevelCase{"World1Layout1", "World 1", 0, 90},
-                                           LevelCase{"World1Layout2", "World 1", 1, 90, kOfficersCloseIn},
-                                           LevelCase{"World1Layout3", "World 1", 2, 90, kOfficersCloseIn},
-                                           LevelCase{"World1Layout4", "World 1", 3, 90, kOfficersCloseIn},
-                                           LevelCase{"World1Layout5", "World 1", 4, 90, kOfficersCloseIn},
-                                           LevelCase{"World1Layout6", "World 1", 5, 90, kOfficersCloseIn}),
+                                           LevelCase{"World1Layout2", "World 1", 1, 90},
+                                           LevelCase{"World1Layout3", "World 1", 2, 90},
+                                           LevelCase{"World1Layout4", "World 1", 3, 90},
+                                           LevelCase{"World1Layout5", "World 1", 4, 90, kNoRoomInThePens},
+                                           LevelCase{"World1Layout6", "World 1", 5, 90, kFortressCrowd}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
