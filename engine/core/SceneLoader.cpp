@@ -339,8 +339,10 @@ TemplateLibrary::TemplateLibrary(World& w) : world_(w) {
         std::string label = fs::relative(f, w.project().contentDir, ec).string();
         if (files_.count(name))
             indexErrors_.push_back({label, "-", "-", fmt::format("a second template named \"{}\" (names must be unique)", name)});
-        else
+        else {
             files_[name] = f;
+            labels_[name] = label;
+        }
     }
 }
 
@@ -350,8 +352,8 @@ GameObject* TemplateLibrary::Get(const std::string& name, LoadResult& errors) {
     }
     auto f = files_.find(name);
     if (f == files_.end()) return nullptr;
-    std::error_code ec;
-    std::string label = fs::relative(f->second, world_.project().contentDir, ec).string();
+    // Made once when the folder was indexed: fs::relative resolves links on every call.
+    const std::string& label = labels_.at(name);
     if (loading_.count(name)) {
         errors.errors.push_back({label, "-", "template", fmt::format("template \"{}\" contains itself", name)});
         return nullptr;

@@ -44,6 +44,7 @@ public:
 private:
     World& world_;
     std::map<std::string, std::filesystem::path> files_;
+    std::map<std::string, std::string> labels_;  ///< file paths relative to the content folder, for messages
     std::map<std::string, Handle> prototypes_;
     std::set<std::string> loading_;  ///< templates being built: a template may not contain itself
     std::vector<ContentError> indexErrors_;

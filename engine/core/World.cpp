@@ -447,8 +447,6 @@ GameObject* World::FindPath(std::string_view path) const {
 
 std::string World::PathOf(const GameObject& o) const {
     std::vector<std::string> parts;
-    std::vector<GameObject*> roots;
-    bool rootsLoaded = false;
     for (const GameObject* at = &o; at;) {
         Transform* p = at->transform_->parent();
         int index = 0;
@@ -459,10 +457,16 @@ std::string World::PathOf(const GameObject& o) const {
                 if (s && s->name == at->name) ++index;
             }
         } else if (!at->prototype_) {
-            if (!rootsLoaded) { roots = Roots(); rootsLoaded = true; }
-            for (GameObject* s : roots) {
-                if (s == at) break;
-                if (s->name == at->name) ++index;
+            // The roots of that name before it in visiting order, as Roots() lists them;
+            // walked in place (names first), since recipes ask this for every piece they make.
+            bool reached = false;
+            for (const std::vector<Handle>* list : {&sceneOrder_, &persistentOrder_}) {
+                for (std::size_t i = 0; i < list->size() && !reached; ++i) {
+                    const GameObject* s = objects_.Get((*list)[i]);
+                    if (s == at) reached = true;
+                    else if (s && s->name == at->name && !s->transform_->parent_.get()) ++index;
+                }
+                if (reached) break;
             }
         }
         parts.push_back(index ? fmt::format("{}[{}]", at->name, index) : at->name);
