@@ -226,6 +226,10 @@ struct PhysicsWorld::Impl {
                                  const btCollisionObjectWrapper* w1, int, int index1);
     struct RayCollector;
     struct OverlapCollector;
+    struct SphereCandidates;
+    /// Whether a sphere at `centre` touches shape `s` placed at `t`: 1 or 0, or -1 when the
+    /// shape is of a kind this does not measure.
+    static int SphereTouches(const btCollisionShape* s, const btTransform& t, const btVector3& centre, float radius);
     std::uint32_t NewJointSlot();
 };
 
@@ -1303,6 +1307,49 @@ struct PhysicsWorld::Impl::RayCollector final : btCollisionWorld::RayResultCallb
     }
 };
 
+struct PhysicsWorld::Impl::SphereCandidates final : btBroadphaseAabbCallback {
+    const Impl* impl;
+    const QueryFilter* filter;
+    std::vector<const btCollisionObject*> found;
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (impl->QueryAccepts(o, *filter)) found.push_back(o);
+        return true;
+    }
+};
+
+int PhysicsWorld::Impl::SphereTouches(const btCollisionShape* s, const btTransform& t, const btVector3& centre,
+                                      float radius) {
+    const btVector3 p = t.invXform(centre);
+    switch (s->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const btScalar r = static_cast<const btSphereShape*>(s)->getRadius() + radius;
+            return p.length2() <= r * r ? 1 : 0;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            // As btSphereBoxCollisionAlgorithm: the inner box, grown by its margin.
+            const auto* box = static_cast<const btBoxShape*>(s);
+            const btVector3 h = box->getHalfExtentsWithoutMargin();
+            btVector3 q = p;
+            q.setMax(-h);
+            q.setMin(h);
+            const btScalar r = radius + box->getMargin();
+            return (p - q).length2() <= r * r ? 1 : 0;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* cap = static_cast<const btCapsuleShape*>(s);
+            const int axis = cap->getUpAxis();
+            const btScalar half = cap->getHalfHeight();
+            btVector3 q(0, 0, 0);
+            q[axis] = std::clamp(p[axis], -half, half);
+            const btScalar r = radius + cap->getRadius();
+            return (p - q).length2() <= r * r ? 1 : 0;
+        }
+        default: return -1;
+    }
+}
+
 struct PhysicsWorld::Impl::OverlapCollector final : btCollisionWorld::ContactResultCallback {
     const Impl* impl;
     const btCollisionObject* query;
@@ -1394,7 +1441,37 @@ void PhysicsWorld::SphereOverlap(Vec3 centre, float radius, const QueryFilter& f
     c.impl = impl_.get();
     c.query = &probe;
     c.filter = filter;
-    impl_->world.contactTest(&probe, c);
+    // Boxes, spheres and capsules are measured here with the distances Bullet's own
+    // sphere-box and convex tests use (a box's margin rounds its edges); contactTest would
+    // build and free a collision algorithm for every candidate and every compound child,
+    // which costs several times the test itself. Any other shape goes to Bullet.
+    Impl::SphereCandidates candidates;
+    candidates.impl = impl_.get();
+    candidates.filter = &filter;
+    const btVector3 at = Bt(centre);
+    const btVector3 reach(radius, radius, radius);
+    impl_->world.getBroadphase()->aabbTest(at - reach, at + reach, candidates);
+    for (const btCollisionObject* o : candidates.found) {
+        const btCollisionShape* shape = o->getCollisionShape();
+        const auto slot = static_cast<std::uint32_t>(o->getUserIndex());
+        bool exact = true;
+        const auto touches = [&](const btCollisionShape* s, const btTransform& t, int child) {
+            const int hit = Impl::SphereTouches(s, t, at, radius);
+            if (hit < 0) exact = false;
+            if (hit > 0)
+                if (const std::uint32_t ss = impl_->ShapeAt(o, child); ss != kNone) c.found.emplace_back(slot, ss);
+        };
+        if (shape->isCompound()) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            const std::size_t before = c.found.size();
+            for (int i = 0; i < compound->getNumChildShapes() && exact; ++i)
+                touches(compound->getChildShape(i), o->getWorldTransform() * compound->getChildTransform(i), i);
+            if (!exact) c.found.resize(before);
+        } else {
+            touches(shape, o->getWorldTransform(), 0);
+        }
+        if (!exact) impl_->world.contactPairTest(&probe, const_cast<btCollisionObject*>(o), c);
+    }
     const Impl& w = *impl_;
     std::sort(c.found.begin(), c.found.end(), [&w](const auto& l, const auto& r) {
         const auto kl = std::pair{w.bodies[l.first].serial, w.shapes[l.second].serial};
