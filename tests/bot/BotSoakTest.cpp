@@ -1,5 +1,6 @@
 // The bot plays for minutes on end from a fresh store (CHAINBREAK_SOAK_SECONDS, default 170
-// real seconds), and nothing a level leaves behind may pile up: each level's line gives the
+// real seconds; in-process, through the same entry point `chainbreak --bot` runs, so a run
+// of any length fits), and nothing a level leaves behind may pile up: each level's line gives the
 // live objects and physics bodies as it begins, so every level played more than once (a lost
 // level is played again, and the worlds wrap) must begin from the same counts, give or take
 // a small margin for what a frame more or less of start-up spawns.
@@ -7,12 +8,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 
-#include "tests/app/Subprocess.h"
+#include "app/BotRun.h"
+#include "app/CommandLine.h"
+#include "app/GameHost.h"
+#include "level/MainGame.h"
 #include "tests/bot/BotLines.h"
 
 namespace test {
@@ -23,18 +27,30 @@ long Margin(long first) { return 5 + first / 100; }
 
 TEST(BotSoakTest, LevelsPlayedAgainBeginWithTheSameLiveObjectsAndBodies) {
     const char* env = std::getenv("CHAINBREAK_SOAK_SECONDS");
-    const std::string seconds = env && *env ? env : "170";
-    const std::filesystem::path prefs = std::filesystem::temp_directory_path() / "chainbreak-bot-soak.sqlite3";
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(prefs.string() + suffix);
-    ProcessResult r = RunProcess({CHAINBREAK_EXE, "--bot", "--seconds", seconds, "--level-seconds", "60", "--prefs", prefs.string()}, "");
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(prefs.string() + suffix);
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::cout << r.out;
+    app::LaunchOptions o;
+    o.bot = true;
+    o.botSeconds = env && *env ? std::atof(env) : 170;
+    o.botLevelSeconds = 60;
+    ASSERT_GT(o.botSeconds, 0) << "CHAINBREAK_SOAK_SECONDS=" << env;
+    level::MainGame::DevShortcuts = false;
+    app::GameHost host;
+    app::ServiceOptions services = app::DriverServices();
+    services.record = false;  // as `chainbreak --bot` has them
+    host.ConfigureServices(services);
+    auto opened = host.Open(app::ResolveContentDir(""), "", true);  // a fresh temporary store
+    ASSERT_TRUE(opened.ok) << opened.error;
+    auto launched = host.Launch(0);
+    ASSERT_TRUE(launched.ok()) << launched.Format();
+    std::ostringstream out;
+    const int status = app::RunBot(host, o, out);
+    const std::string text = out.str();
+    ASSERT_EQ(status, 0) << text;
+    std::cout << text;
 
     std::map<std::string, std::vector<BotLine>> byLevel;  // "World 1 layout 4" → its starts, in order
     int lines = 0, wins = 0;
     long rssFirst = 0, rssLast = 0;
-    for (const std::string& line : Lines(r.out)) {
+    for (const std::string& line : Lines(text)) {
         auto b = ParseBotLine(line);
         ASSERT_TRUE(b) << "not a level line: \"" << line << "\"";
         byLevel[b->where].push_back(*b);
@@ -43,7 +59,7 @@ TEST(BotSoakTest, LevelsPlayedAgainBeginWithTheSameLiveObjectsAndBodies) {
         ++lines;
         wins += b->won;
     }
-    ASSERT_GE(lines, 2) << r.out;
+    ASSERT_GE(lines, 2) << text;
     int repeated = 0;
     for (const auto& [where, starts] : byLevel) {
         if (starts.size() < 2) continue;
@@ -56,7 +72,7 @@ TEST(BotSoakTest, LevelsPlayedAgainBeginWithTheSameLiveObjectsAndBodies) {
                 << where << ": physics bodies at level " << later.level << " against level " << first.level;
         }
     }
-    EXPECT_GT(repeated, 0) << "no level was played twice, so growth cannot be judged:\n" << r.out;
+    EXPECT_GT(repeated, 0) << "no level was played twice, so growth cannot be judged:\n" << text;
     RecordProperty("levels", lines);
     RecordProperty("wins", wins);
     RecordProperty("rss_first_kib", std::to_string(rssFirst));
