@@ -50,6 +50,31 @@ TEST(BotCommandTest, PlaysTwoLevelsFromAFreshStoreAndSavesTheProgress) {
     RemoveStore(prefs);
 }
 
+// The sixth win in a row opens the bonus shop instead of the level-complete screen, and that
+// screen's close button leads nowhere: the bot must not wait on it for ever, but start the
+// game again, which goes on at the next level.
+TEST(BotCommandTest, AScreenThatLeadsNowhereRestartsTheGameOnTheSameProgress) {
+    const std::filesystem::path prefs = std::filesystem::temp_directory_path() / "chainbreak-bot-dead-end.sqlite3";
+    RemoveStore(prefs);
+    const std::string setUp = R"({"cmd":"prefs.set","key":"FirstLoading","int":1}
+{"cmd":"prefs.set","key":"World","int":1}
+{"cmd":"prefs.set","key":"ProgressLevel","int":2}
+{"cmd":"prefs.set","key":"BonusShop","int":5}
+)";
+    ASSERT_EQ(RunProcess({CHAINBREAK_EXE, "--drive", "-", "--prefs", prefs.string()}, setUp).status, 0);
+    ProcessResult r = RunProcess({CHAINBREAK_EXE, "--bot", "--levels", "2", "--prefs", prefs.string()}, "");
+    RemoveStore(prefs);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    auto first = ParseBotLine(lines[0]), second = ParseBotLine(lines[1]);
+    ASSERT_TRUE(first && second) << r.out;
+    EXPECT_EQ(first->where, "World 1 layout 1");
+    if (!first->won) GTEST_SKIP() << "the pilot lost the level, so no bonus shop opened: " << lines[0];
+    EXPECT_NE(lines[0].find("(restarted: no screen led on"), std::string::npos) << lines[0];
+    EXPECT_EQ(second->where, "World 1 layout 2") << "the win was kept";
+}
+
 struct BadFlag {
     const char* name;
     std::vector<std::string> args;
