@@ -14,8 +14,8 @@ const engine::FieldDesc* FieldOf(const engine::Component* c, std::string_view fi
 }  // namespace
 
 engine::Component* FindByClass(const engine::GameObject* o, std::string_view className) {
-    if (!o || !engine::Types().Find(className)) return nullptr;
-    return o->FindComponent(className);
+    // FindComponent finds nothing for a class that is not registered.
+    return o ? o->FindComponent(className) : nullptr;
 }
 
 engine::Component* FindAnyByClass(std::string_view className) {

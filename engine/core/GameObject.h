@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -13,6 +15,18 @@
 namespace engine {
 
 class World;
+
+/// `c` as a T, or null: dynamic_cast, with the exact class checked first. Most components are
+/// final classes asked for by their own class (GetComponent, Ref::get each frame), where
+/// the one comparison of type_info is the whole answer and the hierarchy walk of a
+/// dynamic_cast is never needed.
+template <class T>
+T* ComponentAs(Component* c) {
+    if (!c) return nullptr;
+    if (typeid(*c) == typeid(T)) return static_cast<T*>(c);
+    if constexpr (std::is_final_v<T>) return nullptr;
+    else return dynamic_cast<T*>(c);
+}
 
 class GameObject {
 public:
@@ -43,14 +57,14 @@ public:
     template <class T> T* GetComponent() const {
         for (const auto& c : components_)
             if (!c->removed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
             if (!c->removed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     /// This object first, then descendants depth-first in child order.
@@ -143,6 +157,6 @@ template <class T> T* Component::GetComponentInChildren(bool includeInactive) co
 template <class T>
 Ref<T>::Ref(T* c) : handle_(c ? c->handle() : Handle{}) {}
 template <class T>
-T* Ref<T>::get() const { return dynamic_cast<T*>(ResolveComponent(handle_)); }
+T* Ref<T>::get() const { return ComponentAs<T>(ResolveComponent(handle_)); }
 
 }  // namespace engine

@@ -10,6 +10,7 @@ namespace engine {
 
 void Transform::Touch() {
     ++changeCount_;
+    worldCached_ = rotationCached_ = false;
     for (const ObjectRef& c : children_)
         if (GameObject* o = c.get()) o->transform().Touch();
 }
@@ -24,9 +25,12 @@ Transform* Transform::parent() const {
 }
 
 Mat4 Transform::localToWorld() const {
+    if (worldCached_) return worldCache_;
     Mat4 local = Mat4::TRS(localPosition_, localRotation_, localScale_);
     const Transform* p = parent();
-    return p ? p->localToWorld() * local : local;
+    worldCache_ = p ? p->localToWorld() * local : local;
+    worldCached_ = true;
+    return worldCache_;
 }
 
 Vec3 Transform::position() const {
@@ -35,8 +39,11 @@ Vec3 Transform::position() const {
 }
 
 Quat Transform::rotation() const {
+    if (rotationCached_) return rotationCache_;
     const Transform* p = parent();
-    return p ? (p->rotation() * localRotation_).normalized() : localRotation_;
+    rotationCache_ = p ? (p->rotation() * localRotation_).normalized() : localRotation_;
+    rotationCached_ = true;
+    return rotationCache_;
 }
 
 Vec3 Transform::lossyScale() const {

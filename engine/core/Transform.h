@@ -84,6 +84,12 @@ private:
     ObjectRef parent_;
     std::vector<ObjectRef> children_;
     std::uint32_t changeCount_ = 0;
+    // The world pose, kept until this transform or an ancestor changes (Touch clears it for
+    // the whole subtree): every position() and rotation() would otherwise walk to the root.
+    mutable Mat4 worldCache_;
+    mutable Quat rotationCache_;
+    mutable bool worldCached_ = false;
+    mutable bool rotationCached_ = false;
 };
 
 }  // namespace engine

@@ -122,9 +122,19 @@ bool Coerce(const FieldType& type, const Value& in, Value& out, std::string& err
 }
 
 const FieldDesc* TypeDesc::FindField(std::string_view n) const {
-    for (const auto& f : fields)
-        if (f.name == n) return &f;
-    return nullptr;
+    if (fields.size() < 8) {
+        for (const auto& f : fields)
+            if (f.name == n) return &f;
+        return nullptr;
+    }
+    if (indexedFields_ != fields.size() || indexedData_ != fields.data()) {
+        fieldIndex_.clear();
+        for (std::size_t i = 0; i < fields.size(); ++i) fieldIndex_.emplace(fields[i].name, i);  // the first one wins
+        indexedFields_ = fields.size();
+        indexedData_ = fields.data();
+    }
+    const auto it = fieldIndex_.find(n);
+    return it == fieldIndex_.end() ? nullptr : &fields[it->second];
 }
 
 const OpDesc* TypeDesc::FindOp(std::string_view n) const {

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -77,9 +78,16 @@ struct TypeDesc {
     std::vector<OpDesc> ops;
     const TypeDesc* base = nullptr;
 
+    /// The first field of that name; looked up by name each frame by code that talks to
+    /// another module's class, through an index rebuilt whenever `fields` has grown.
     const FieldDesc* FindField(std::string_view n) const;
     const OpDesc* FindOp(std::string_view n) const;
     bool IsA(std::type_index t) const;  ///< this type or one of its registered bases
+
+private:
+    mutable std::unordered_map<std::string_view, std::size_t> fieldIndex_;  ///< name -> first index
+    mutable std::size_t indexedFields_ = 0;  ///< fields.size() when the index was built
+    mutable const FieldDesc* indexedData_ = nullptr;  ///< fields.data() then (names move with it)
 };
 
 // ---- enum names -------------------------------------------------------------------------
