@@ -138,3 +138,70 @@ TEST_F(PhysicsFixture, QueriesAfterAStepFindBodiesWhereTheyNowAre) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// One static body per shape kind, each turned and off its body's centre, so a sphere
+// overlap has to take both frames into account: a box 2 × 1 × 0.5 m turned 90° about Y
+// (its long side along Z), a capsule of radius 0.5 and height 3 lying along X (turned 90°
+// about Z), a sphere of radius 1, and a convex hull (a unit tetrahedron-like wedge).
+struct ShapeOverlapCase {
+    const char* name;
+    Vec3 centre;
+    float radius;
+    std::uint64_t expectedTag;  ///< 0: nothing touched
+};
+
+class SphereOverlapShapes : public PhysicsFixture, public ::testing::WithParamInterface<ShapeOverlapCase> {
+protected:
+    void SetUp() override {
+        Add({0, 0, 0}, ShapeDesc::Box({1.0f, 0.5f, 0.25f}), Quat::Euler({0, 90, 0}), 1);
+        Add({10, 0, 0}, ShapeDesc::Capsule(0.5f, 3.0f), Quat::Euler({0, 0, 90}), 2);
+        Add({20, 0, 0}, ShapeDesc::Sphere(1.0f), Quat{}, 3);
+        Add({30, 0, 0}, ShapeDesc::ConvexHull({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}), Quat{}, 4);
+    }
+    /// A static body at `at` whose one shape sits 1 m above its centre, turned by `turn`.
+    void Add(Vec3 at, ShapeDesc s, Quat turn, std::uint64_t tag) {
+        BodyDesc d;
+        d.type = BodyType::Static;
+        d.position = at - Vec3{0, 1, 0};
+        s.offset = {0, 1, 0};
+        s.rotation = turn;
+        s.userTag = tag;
+        d.shapes.push_back(s);
+        world.CreateBody(d);
+    }
+};
+
+TEST_P(SphereOverlapShapes, TouchOnlyWhereTheTurnedShapeIs) {
+    const ShapeOverlapCase c = GetParam();
+    const auto hits = world.SphereOverlap(c.centre, c.radius);
+    std::vector<std::uint64_t> tags;
+    for (const OverlapHit& h : hits) tags.push_back(h.shapeTag);
+    EXPECT_EQ(tags, c.expectedTag ? std::vector<std::uint64_t>{c.expectedTag} : std::vector<std::uint64_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SphereOverlapShapes,
+    ::testing::Values(
+        // Box: 1 m along Z from its centre, 0.25 m along X.
+        ShapeOverlapCase{"BoxAlongItsLongSide", {0, 0, 1.4f}, 0.5f, 1},
+        ShapeOverlapCase{"BoxPastItsLongSide", {0, 0, 1.6f}, 0.5f, 0},
+        ShapeOverlapCase{"BoxBesideItsThinSide", {0.65f, 0, 0}, 0.5f, 1},
+        ShapeOverlapCase{"BoxPastItsThinSide", {0.85f, 0, 0}, 0.5f, 0},
+        ShapeOverlapCase{"BoxPastItsCorner", {0.25f + 0.45f, 0.5f + 0.45f, 1.0f + 0.45f}, 0.7f, 0},
+        // Capsule: its ends 1.5 m from its centre along X.
+        ShapeOverlapCase{"CapsuleAtItsEnd", {11.9f, 0, 0}, 0.5f, 2},
+        ShapeOverlapCase{"CapsulePastItsEnd", {12.1f, 0, 0}, 0.5f, 0},
+        ShapeOverlapCase{"CapsuleBesideItsMiddle", {10.9f, 0, 0.9f}, 0.5f, 2},
+        ShapeOverlapCase{"CapsuleAboveItsMiddle", {10, 1.1f, 0}, 0.5f, 0},
+        ShapeOverlapCase{"SphereJustTouched", {21.9f, 0, 0}, 1.0f, 3},
+        ShapeOverlapCase{"SphereJustMissed", {22.1f, 0, 0}, 1.0f, 0},
+        // The hull's slanted face x + y + z = 1 (Bullet's own test).
+        ShapeOverlapCase{"HullAtItsCorner", {30.1f, 0.1f, 0.1f}, 0.2f, 4},
+        ShapeOverlapCase{"HullOffItsSlantedFace", {31.0f, 0.6f, 0.6f}, 0.3f, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine::test
