@@ -99,6 +99,24 @@ TEST_F(Actors, PuttingTheDisguiseOnWithNobodyChasingIsSilent) {
     EXPECT_EQ(Count(Heard(), "disguise_on"), 0);
 }
 
+// The officer's suspicion sphere senses the player's layer only: the ground he stands on
+// and a wall beside him leave him calm; the player stepping within 3 m behind him (out of
+// his field of view) makes him suspicious.
+TEST_F(Actors, AnOfficerSensesThePlayerCloseBehindHimButNotTheGroundOrAWall) {
+    Open({Level(), Camera(), Ground(), Placed("Player", "Player", V(0, 0, -2)), Placed("Officer", "Police", V(0, 0, 6)),
+          Placed("Wall", "Wall Short", V(1.5f, 0, 6), V(0, 90, 0))});
+    BeginPlay();
+    // Suspicion sends him walking to where the player stood (without patrol points he turns
+    // back to standing at once, so the spot he was sent to is what shows it).
+    const engine::Vec3 unset{99, 99, 99};
+    officer().CurrentSuspicionPoint = unset;
+    Step(30);
+    EXPECT_EQ(officer().CurrentSuspicionPoint, unset) << "the ground and the wall are not the player";
+    At("Player")->transform().SetPosition({0, 0, 4});
+    Step(5);
+    EXPECT_LT(engine::Distance(officer().CurrentSuspicionPoint, {0, 0, 4}), 0.01f);
+}
+
 struct OutfitCase {
     const char* name;
     std::vector<int> policeTypes;  ///< the level controller's officer kind by level
