@@ -9,6 +9,8 @@
 #include "engine/ui/Image.h"
 #include "tests/game/LevelFixture.h"
 
+#include "engine/ui/Button.h"
+
 namespace test {
 namespace {
 
@@ -221,6 +223,15 @@ TEST_F(VictoryTest, EverySixthVictoryOffersTheBonusShopInsteadOfTheLevelComplete
             auto e = Events();
             EXPECT_TRUE(Has(e, "Rewarded:BonusCurrencyShop:Suggested:" + std::to_string(win)));
             EXPECT_TRUE(Has(e, "app RewardedSuggested {\"RewardedName\":\"BonusCurrencyShop\"}"));
+            // Its button leads on to the next level, as the level-complete screen's does.
+            if (win == 6) {
+                auto* next = world->FindPath("Canvas/Panel Bonus Shop/Card/Button Next");
+                ASSERT_NE(next, nullptr);
+                next->GetComponent<engine::ui::Button>()->Click();
+                Step(2);  // the next level loads at the end of the frame
+                EXPECT_FALSE(Shown("Canvas/Panel Bonus Shop")) << "the player is not left on the shop";
+                EXPECT_FALSE(Game().Win) << "a fresh level";
+            }
         } else {
             EXPECT_TRUE(Shown("Canvas/Level Complete")) << win;
         }
