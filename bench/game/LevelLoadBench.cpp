@@ -25,7 +25,8 @@
 // Counters (milliseconds of the thread's CPU time, the machine is shared): ours_ms, raw_ms,
 // ratio = ours / raw, raw_parse_ms, raw_bake_ms, ours_bake_ms (the engine's own report of its
 // bake, wall time), first_frame_ms (the scene's first frame after the load: start hooks, one
-// fixed step; not in the ratio), and what was loaded: objects, colliders, files, triangles.
+// fixed step; not in the ratio), checkpoint_ms (the preferences checkpoint at the end of a
+// load, inside ours_ms), and what was loaded: objects, colliders, files, triangles.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -45,6 +46,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -368,8 +370,16 @@ void RunLoad(benchmark::State& state, bool cold) {
     const int ourPolygons = nav->lastBuildStats().polygons;
     const int rawPolygons = RawBake(raw, settings);
 
-    double ours = 0, rawParse = 0, rawBake = 0, oursBake = 0, firstFrame = 0;
+    double ours = 0, rawParse = 0, rawBake = 0, oursBake = 0, firstFrame = 0, checkpoint = 0;
     long n = 0;
+    // The preferences checkpoint closes every load; timed on its own to show its share.
+    if (std::function<void()> inner = w.checkpointPreferences) {
+        w.checkpointPreferences = [inner, &checkpoint] {
+            const double t0 = ThreadMs();
+            inner();
+            checkpoint += ThreadMs() - t0;
+        };
+    }
     for (auto _ : state) {
         game.Load("Boot");
         if (cold) w.templates().Clear();
@@ -409,6 +419,7 @@ void RunLoad(benchmark::State& state, bool cold) {
     state.counters["raw_bake_ms"] = rawBake / dn;
     state.counters["ours_bake_ms"] = oursBake / dn;
     state.counters["first_frame_ms"] = firstFrame / dn;
+    state.counters["checkpoint_ms"] = checkpoint / (2 * dn);  // the Boot loads checkpoint too
     state.counters["objects"] = choice.objects;
     state.counters["colliders"] = choice.colliders;
     state.counters["files"] = double(files.size());

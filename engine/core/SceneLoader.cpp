@@ -22,10 +22,18 @@ LoadResult ReadJsonFile(const fs::path& path, const std::string& fileLabel, json
         r.errors.push_back({fileLabel, "-", "-", "cannot open file"});
         return r;
     }
-    std::stringstream buf;
-    buf << in.rdbuf();
+    // Read whole into one buffer (a stream's string would be copied once more).
+    std::string text;
+    in.seekg(0, std::ios::end);
+    if (const std::streamoff size = in.tellg(); size > 0) text.resize(std::size_t(size));
+    in.seekg(0, std::ios::beg);
+    in.read(text.data(), std::streamsize(text.size()));
+    if (!in) {
+        r.errors.push_back({fileLabel, "-", "-", "cannot read file"});
+        return r;
+    }
     try {
-        out = json::parse(buf.str());
+        out = json::parse(text);
     } catch (const json::parse_error& e) {
         // nlohmann says "[json.exception.parse_error.101] parse error at line L, column C: ...".
         std::string what = e.what();

@@ -23,6 +23,9 @@ World::World(Project project) : project_(std::move(project)) {
     assert(!current_ && "one World at a time");
     current_ = this;
     if (!Types().Find<Transform>()) Types().Register<Transform>("Transform");
+    // Looked up once: the registry's by-type map compares type names, and every object
+    // made asks for it.
+    transformType_ = Types().Find<Transform>();
     templates_ = std::make_unique<TemplateLibrary>(*this);
     sequences_ = std::make_unique<SequenceScheduler>(time_);
     invokes_ = std::make_unique<InvokeScheduler>(time_);
@@ -55,7 +58,7 @@ GameObject& World::NewObject(std::string name, Transform* parent, bool prototype
     o.handle_ = objects_.Add(std::move(owned));
     auto t = std::make_unique<Transform>();
     t->object_ = &o;
-    t->type_ = Types().Find<Transform>();
+    t->type_ = transformType_;
     t->handle_ = components_.Add(t.get());
     t->setUpDone_ = true;
     t->started_ = true;
@@ -96,15 +99,29 @@ GameObject& World::CreateObject(std::string name, Transform* parent) {
 
 namespace {
 
-/// Original → copy handles; objects and components live in separate tables, so separate maps.
+/// Original → copy handles, keyed by the original's packed handle; objects and components
+/// live in separate tables, so separate lists. Filled as the copy goes, sorted once before
+/// references are remapped: a tree of a few thousand parts costs a few allocations, not one
+/// hash node per part.
 struct CopyMap {
-    std::unordered_map<std::uint64_t, Handle> objects, components;
+    using Entry = std::pair<std::uint64_t, Handle>;
+    std::vector<Entry> objects, components;
+
+    void Sort() {
+        auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+        std::sort(objects.begin(), objects.end(), byKey);
+        std::sort(components.begin(), components.end(), byKey);
+    }
+    static const Handle* Find(const std::vector<Entry>& m, std::uint64_t key) {
+        auto it = std::lower_bound(m.begin(), m.end(), key, [](const Entry& e, std::uint64_t k) { return e.first < k; });
+        return it != m.end() && it->first == key ? &it->second : nullptr;
+    }
 };
 
 void Remap(Value& v, const CopyMap& map) {
     if (v.kind == Value::Kind::Object || v.kind == Value::Kind::Component) {
         const auto& m = v.kind == Value::Kind::Object ? map.objects : map.components;
-        if (auto it = m.find(v.ref.Packed()); it != m.end()) v.ref = it->second;
+        if (const Handle* to = CopyMap::Find(m, v.ref.Packed())) v.ref = *to;
     } else if (v.kind == Value::Kind::List) {
         for (auto& e : v.list) Remap(e, map);
     }
@@ -125,13 +142,13 @@ GameObject* World::CopyTree(const GameObject& original, Transform* parent, bool 
         o.transform_->localPosition_ = src.transform_->localPosition_;
         o.transform_->localRotation_ = src.transform_->localRotation_;
         o.transform_->localScale_ = src.transform_->localScale_;
-        map.objects[src.handle_.Packed()] = o.handle_;
-        map.components[src.transform_->handle_.Packed()] = o.transform_->handle_;
+        map.objects.emplace_back(src.handle_.Packed(), o.handle_);
+        map.components.emplace_back(src.transform_->handle_.Packed(), o.transform_->handle_);
         for (const auto& c : src.components_) {
             if (c.get() == src.transform_ || c->removed_) continue;
             Component& d = AttachComponent(o, *c->type_);
             d.enabled_ = c->enabled_;
-            map.components[c->handle_.Packed()] = d.handle_;
+            map.components.emplace_back(c->handle_.Packed(), d.handle_);
             pairs.emplace_back(c.get(), &d);
         }
         for (const ObjectRef& child : src.transform_->children_)
@@ -139,6 +156,7 @@ GameObject* World::CopyTree(const GameObject& original, Transform* parent, bool 
         return &o;
     };
     GameObject* root = copy(original, parent);
+    map.Sort();
     for (auto [src, dst] : pairs)
         for (const FieldDesc& f : src->type_->fields) {
             if (!f.copied || !f.set) continue;

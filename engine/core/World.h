@@ -185,6 +185,7 @@ private:
     std::vector<PendingDestroy> pendingDestroy_;
     std::vector<Handle> removedComponents_;
     std::unique_ptr<TemplateLibrary> templates_;
+    const TypeDesc* transformType_ = nullptr;
     std::unique_ptr<SequenceScheduler> sequences_;
     std::unique_ptr<InvokeScheduler> invokes_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
