@@ -55,6 +55,16 @@ private:
     ObstacleId id_;
     NavObstacleFootprint carved_;  ///< the shape of the hole in the mesh
     std::uint32_t seenChange_ = 0; ///< the transform's change count when the shape was last checked
+    /// The fields the shape was last checked with; while they and the transform stay as
+    /// they were, the shape cannot have moved and is not worked out again.
+    struct Checked {
+        NavObstacleShape shape;
+        Vec3 center, size;
+        float radius, height, moveThreshold;
+        bool operator==(const Checked&) const = default;
+    };
+    Checked checked_{};
+    bool hasChecked_ = false;
     bool failed_ = false;          ///< the mesh refused this shape; not retried until it changes
 };
 

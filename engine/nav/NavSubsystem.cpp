@@ -274,6 +274,12 @@ void NavSubsystem::SyncObstacle(NavMeshObstacle& o) {
         Carve(o);
         return;
     }
+    const NavMeshObstacle::Checked now{o.shape, o.center, o.size, o.radius, o.height, o.moveThreshold};
+    const std::uint32_t change = o.transform().changeCount();
+    if (o.hasChecked_ && change == o.seenChange_ && now == o.checked_) return;
+    o.hasChecked_ = true;
+    o.seenChange_ = change;
+    o.checked_ = now;
     if (o.Footprint().Displacement(o.carved_) > std::max(0.0f, o.moveThreshold)) {
         nav_->RemoveObstacle(o.id_);
         o.id_ = {};
