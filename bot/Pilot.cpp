@@ -132,6 +132,34 @@ Vec2 Pilot::Flee(const Snapshot& s) {
     return best;
 }
 
+float Pilot::Room(const Snapshot& s, Vec2 p) const {
+    float room = std::min({p.x - s_.minX, s_.maxX - p.x, p.y - s_.minY, s_.maxY - p.y});
+    for (const Prison& pr : s.prisons)
+        for (const Rect& q : pr.solids) room = std::min(room, q.SignedDistance(p));
+    for (const Rect& q : s.obstacles) room = std::min(room, q.SignedDistance(p));
+    return room;
+}
+
+Vec2 Pilot::OpenGround(const Snapshot& s) const {
+    // Of the points of a 1 m grid over the play area, the one with the most room round it
+    // (up to the circle's radius), away from the chasers and not far off.
+    Vec2 best = s.player;
+    float bestScore = -std::numeric_limits<float>::max();
+    for (float x = s_.minX + 1; x <= s_.maxX - 1; x += 1)
+        for (float y = s_.minY + 1; y <= s_.maxY - 1; y += 1) {
+            const Vec2 q{x, y};
+            float nearest = 8;
+            for (const Officer& o : s.officers)
+                if (!o.down && o.chasing && !o.still) nearest = std::min(nearest, Distance(q, o.position));
+            const float score = 2.0f * std::min(Room(s, q), s_.spinRadius) + 0.5f * nearest - 0.3f * Distance(q, s.player);
+            if (score > bestScore) {
+                bestScore = score;
+                best = q;
+            }
+        }
+    return best;
+}
+
 Vec2 Pilot::Spin(const Snapshot& s, Vec2 chaser) {
     // Round the officer himself at spinRadius: the ball, trailing on a chain longer than the
     // circle's radius, cuts inside the player's path and sweeps through the middle, where he
@@ -149,8 +177,18 @@ Vec2 Pilot::Spin(const Snapshot& s, Vec2 chaser) {
     Vec2 tangent = Perp(out) * spinTurn_;
     // Keep the circle inside the play area: at an edge, go round the other way, unless that
     // leaves it too (a corner), when the way slides along the edge below.
-    auto outside = [&](Vec2 p) { return p.x < s_.minX || p.x > s_.maxX || p.y < s_.minY || p.y > s_.maxY; };
-    if (outside(s.player + tangent) && !outside(s.player - tangent)) {
+    // A solid ahead on the circle (a wall, a pen's steel) turns it round the same way: sliding
+    // along it would stop the ball's swing, and along a narrow lane lead into a dead end.
+    auto outside = [&](Vec2 p) {
+        if (p.x < s_.minX || p.x > s_.maxX || p.y < s_.minY || p.y > s_.maxY) return true;
+        for (const Prison& pr : s.prisons)
+            for (const Rect& q : pr.solids)
+                if (q.SignedDistance(p) < s_.playerClearance) return true;
+        for (const Rect& q : s.obstacles)
+            if (q.SignedDistance(p) < s_.playerClearance) return true;
+        return false;
+    };
+    if (outside(s.player + tangent * s_.spinLookAhead) && !outside(s.player - tangent * s_.spinLookAhead)) {
         spinTurn_ = -spinTurn_;
         tangent = tangent * -1.0f;
     }
@@ -284,6 +322,17 @@ Steering Pilot::Decide(const Snapshot& s) {
     const float spinUntil = spinning_ ? s_.spinDistance + 1.0f : s_.spinDistance;
     if (s_.spinDistance > 0 && nearestChaser < spinUntil && nearestChaser > s_.spinGiveUp) {
         fleeing_ = false;
+        // Hemmed in (a lane between a cell and the fence, a pen's corner), the ball catches
+        // on the solids round him and stops: out to open ground first, then round again.
+        if (Room(s, s.player) < s_.spinRoom) crampedSince_ = std::min(crampedSince_, s.time);
+        else crampedSince_ = std::numeric_limits<double>::max();
+        if (s.time - crampedSince_ > s_.crampedSeconds && Length(s.ballVelocity) < s_.slowBall) retreatUntil_ = s.time + s_.retreatSeconds;
+        if (s.time < retreatUntil_) {
+            intent_ = "retreat";
+            spinning_ = false;
+            lastSeen_ = s.player;
+            return StickAt(Unstick(s, Route(s, OpenGround(s), std::string())));
+        }
         intent_ = "spin";
         const Vec2 stick = Spin(s, chaser);
         lastSeen_ = s.player;

@@ -61,6 +61,15 @@ struct PilotSettings {
     float spinDistance = 6.0f;
     float spinRadius = 2.9f;       ///< radius of the player's circle round the officer
     float spinGiveUp = 1.6f;       ///< a chaser nearer than this is fled from after all
+    /// The circle turns back when the play area's edge or a solid lies this far ahead on it.
+    float spinLookAhead = 1.0f;
+    /// Room (to the nearest solid or edge) below which the player is hemmed in; hemmed in for
+    /// crampedSeconds with the ball slower than slowBall, he runs to open ground for
+    /// retreatSeconds before turning on the chasers again.
+    float spinRoom = 1.0f;
+    float crampedSeconds = 0.3f;
+    float slowBall = 5.0f;
+    float retreatSeconds = 1.0f;
 };
 
 class Pilot {
@@ -103,6 +112,10 @@ private:
     /// Heads for `goal`, going round officers, solids and the play area's edges.
     Vec2 Route(const Snapshot& s, Vec2 goal, const std::string& ignoreOfficer) const;
     Vec2 Unstick(const Snapshot& s, Vec2 stick);
+    /// Distance from `p` to the nearest solid or edge of the play area.
+    float Room(const Snapshot& s, Vec2 p) const;
+    /// A point of open ground to fight from: room round it, away from the chasers.
+    Vec2 OpenGround(const Snapshot& s) const;
 
     PilotSettings s_;
     std::string intent_;
@@ -124,6 +137,8 @@ private:
     bool spinning_ = false;
     float spinTurn_ = 1;    ///< +1 counter-clockwise round the officer
     Vec2 lastSeen_;         ///< the player at the previous decision
+    double crampedSince_ = 1e30;  ///< hemmed in since then (game s)
+    double retreatUntil_ = -1;    ///< running to open ground until then
     Vec2 fled_;             ///< the last way it fled  ///< wall ends of the prison being worked on, in the order tried
 };
 

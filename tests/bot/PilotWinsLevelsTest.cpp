@@ -34,12 +34,6 @@ struct LevelCase {
     const char* notYet = "";
 };
 
-// World 1's fifth layout keeps each cell inside a steel pen whose way in is a lane about 1.5 m
-// wide between the steel and the cell: the officers follow the player in, there is no room to
-// run round them so the ball sweeps into them, and he is caught against the yard's back fence.
-constexpr const char* kNoRoomInThePens =
-    "the officers follow the player into the narrow lanes of the steel pens, where there is no room to run round "
-    "them and swing the ball into them";
 // The sixth, the fortress, sends three and four officers after the player at once: run round
 // the nearest, the ball orbits outside the player's circle (at 13 to 17 m/s, but beyond the
 // officer in its middle) and downs only the odd one, and the next comes in from the other
@@ -121,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, PilotWinsLevels,
                                            LevelCase{"World1Layout2", "World 1", 1, 90},
                                            LevelCase{"World1Layout3", "World 1", 2, 90},
                                            LevelCase{"World1Layout4", "World 1", 3, 90},
-                                           LevelCase{"World1Layout5", "World 1", 4, 90, kNoRoomInThePens},
+                                           LevelCase{"World1Layout5", "World 1", 4, 90},
                                            LevelCase{"World1Layout6", "World 1", 5, 90, kFortressCrowd}),
                          [](const auto& info) { return std::string(info.param.name); });
 
