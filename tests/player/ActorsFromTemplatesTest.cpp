@@ -117,6 +117,22 @@ TEST_F(Actors, AnOfficerSensesThePlayerCloseBehindHimButNotTheGroundOrAWall) {
     EXPECT_LT(engine::Distance(officer().CurrentSuspicionPoint, {0, 0, 4}), 0.01f);
 }
 
+// A knocked-down officer is a loose body: flung by a hard blow he must come to rest in the
+// yard, not slide on out of the level (where no navigation reaches him when he gets up).
+TEST_F(Actors, AnOfficerFlungByABlowComesToRestWithinAFewMetres) {
+    Open({Level(), Camera(), Ground(), Placed("Player", "Player", V(0, 0, -2)), Placed("Officer", "Police", V(0, 0, 4))});
+    BeginPlay();
+    officer().Death(nullptr);
+    Step();
+    auto* body = At("Officer")->GetComponent<engine::Rigidbody>();
+    ASSERT_FALSE(body->isKinematic);
+    body->SetVelocity({20, 2, 0});  // about what the ball on a tight circle gives him
+    Step(180);
+    const engine::Vec3 at = At("Officer")->transform().position();
+    EXPECT_LT(std::abs(at.x), 10.0f) << "slid " << at.x << " m";
+    EXPECT_LT(body->velocity().length(), 0.5f);
+}
+
 struct OutfitCase {
     const char* name;
     std::vector<int> policeTypes;  ///< the level controller's officer kind by level
