@@ -34,14 +34,6 @@ struct LevelCase {
     const char* notYet = "";
 };
 
-// The sixth, the fortress, sends three and four officers after the player at once: run round
-// the nearest, the ball orbits outside the player's circle (at 13 to 17 m/s, but beyond the
-// officer in its middle) and downs only the odd one, and the next comes in from the other
-// side. Won on some versions of the layout, which is still being reworked.
-constexpr const char* kFortressCrowd =
-    "in the fortress three or four officers chase at once; running round the nearest flings the ball outside his "
-    "circle, and the next one comes in from the other side";
-
 std::ostream& operator<<(std::ostream& os, const LevelCase& c) { return os << c.name; }
 
 class PilotWinsLevels : public ::testing::TestWithParam<LevelCase> {
@@ -116,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, PilotWinsLevels,
                                            LevelCase{"World1Layout3", "World 1", 2, 90},
                                            LevelCase{"World1Layout4", "World 1", 3, 90},
                                            LevelCase{"World1Layout5", "World 1", 4, 90},
-                                           LevelCase{"World1Layout6", "World 1", 5, 90, kFortressCrowd}),
+                                           LevelCase{"World1Layout6", "World 1", 5, 90}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
