@@ -8,7 +8,8 @@
 // Each full round without a break goes the other way. A chasing officer who comes within
 // 6 m is run round, so the ball, flung round on its chain at well over 5 m/s, sweeps into him
 // and knocks him down; one nearer than 1.6 m is run away from (officers catch at 1.5 m and run
-// slower than the player); every other officer is gone round at 2.3 m. An officer who stands
+// slower than the player); a wall ahead on that circle turns it back, and a player hemmed in
+// with the ball stopped runs to open ground first; every other officer is gone round at 2.3 m. An officer who stands
 // still (the tutorial's guard, whose knock-down opens the way to the prison) is knocked down
 // first: the player runs past him close enough for the ball, trailing in line behind, to
 // brush him at running speed (5 m/s or more knocks him down). A player who stops moving while the stick is held steps

@@ -243,6 +243,50 @@ TEST(PilotChaser, KeepsTurningTheSameWayRoundHimAndTurnsBackAtTheEdge) {
     EXPECT_NE(pilot.intent().find(" ccw"), std::string::npos) << pilot.intent();
 }
 
+TEST(PilotChaser, TurnsBackRoundHimAtAWallAhead) {
+    // Clockwise round him goes up the screen, into a wall 1 m ahead: sliding along it would
+    // stop the ball, so the circle turns back the other way.
+    Snapshot s = InPlay();
+    s.player = {0, 3};
+    s.ball = {0, 0.4f};
+    s.officers = {OfficerAt({2.5f, 3}, true)};
+    s.obstacles = {Rect{{0, 4.1f}, {1, 0}, {1.5f, 0.15f}}};
+    bot::Pilot pilot;
+    s.time = 1;
+    pilot.Decide(s);
+    s.player = {0, 3.05f};
+    s.time = 1.05;
+    const Steering st = pilot.Decide(s);
+    EXPECT_NE(pilot.intent().find(" ccw"), std::string::npos) << pilot.intent();
+    EXPECT_LE(st.stick.y, 1e-3f) << pilot.intent();
+}
+
+TEST(PilotChaser, HemmedInWithTheBallStoppedRunsToOpenGroundThenTurnsOnHim) {
+    // Half a metre from the yard's right edge, the ball at rest, a chaser 2.5 m off.
+    Snapshot s = InPlay();
+    s.player = {6.5f, 3};
+    s.ball = {6.5f, 0.5f};
+    s.ballVelocity = {0, 0};
+    s.officers = {OfficerAt({4, 3}, true)};
+    bot::PilotSettings k;
+    bot::Pilot pilot(k);
+    s.time = 1;
+    pilot.Decide(s);
+    EXPECT_EQ(pilot.intent().rfind("spin", 0), 0u) << "not yet hemmed in for long: " << pilot.intent();
+    s.time = 1 + k.crampedSeconds + 0.05;
+    const Steering st = pilot.Decide(s);
+    EXPECT_EQ(pilot.intent(), "retreat");
+    EXPECT_LT(st.stick.x, 0) << "off the edge, toward open ground";
+    // Out in the open with the ball swinging again: round him once the retreat is over.
+    s.player = {3, 6};
+    s.ball = {3, 3.5f};
+    s.ballVelocity = {8, 0};
+    s.officers = {OfficerAt({3, 3.4f}, true)};
+    s.time += k.retreatSeconds + 0.05;
+    pilot.Decide(s);
+    EXPECT_EQ(pilot.intent().rfind("spin", 0), 0u) << pilot.intent();
+}
+
 TEST(PilotSafety, TheWayGoesRoundTheFieldOfViewOfAnOfficerNotYetChasing) {
     Snapshot s = InPlay();
     // A patrolling officer up the path, facing the player: his view reaches 6 m ahead of him.
