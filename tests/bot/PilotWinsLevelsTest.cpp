@@ -108,7 +108,14 @@ INSTANTIATE_TEST_SUITE_P(Levels, PilotWinsLevels,
                                            LevelCase{"World1Layout3", "World 1", 2, 90},
                                            LevelCase{"World1Layout4", "World 1", 3, 90},
                                            LevelCase{"World1Layout5", "World 1", 4, 90},
-                                           LevelCase{"World1Layout6", "World 1", 5, 90}),
+                                           LevelCase{"World1Layout6", "World 1", 5, 90},
+                                           // The first layout of worlds 2 to 6 (World 7's officers still catch the
+                                           // pilot within seconds of the start).
+                                           LevelCase{"World2Layout1", "World 2", 0, 90},
+                                           LevelCase{"World3Layout1", "World 3", 0, 90},
+                                           LevelCase{"World4Layout1", "World 4", 0, 90},
+                                           LevelCase{"World5Layout1", "World 5", 0, 90},
+                                           LevelCase{"World6Layout1", "World 6", 0, 90}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
