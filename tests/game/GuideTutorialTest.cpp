@@ -9,9 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/CommandLine.h"
-#include "app/GameHost.h"
-#include "app/driver/Driver.h"
+#include "tests/game/DriverFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -29,32 +27,11 @@ const char* const kHintMove = "拖动屏幕 带着铁球跑\n甩动铁球 砸倒
 const char* const kHintPrison = "砸碎闪烁的墙\n救出囚犯！";
 const char* const kHintGuardDown = "太棒了！警察被砸倒了！";
 
-class GuideTutorialTest : public ::testing::Test {
+class GuideTutorialTest : public DriverFixture {
 protected:
-    app::GameHost host;
-    std::unique_ptr<app::Driver> driver;
-
     void SetUp() override {
-        level::MainGame::DevShortcuts = false;
-        auto opened = host.Open(app::ResolveContentDir(""), "", true);
-        ASSERT_TRUE(opened.ok) << opened.error;
-        auto launched = host.Launch(0);
-        ASSERT_TRUE(launched.ok()) << launched.Format();
-        driver = std::make_unique<app::Driver>(host, 0);
+        DriverFixture::SetUp();
         Cmd("load", {{"scene", "Tutorial"}});
-    }
-    void TearDown() override {
-        driver.reset();
-        host.Close();
-    }
-    json Cmd(const char* cmd, json args = json::object()) {
-        args["cmd"] = cmd;
-        json reply = driver->HandleLine(args.dump());
-        EXPECT_TRUE(reply.value("ok", false)) << args.dump() << "\n  → " << reply.dump();
-        return reply;
-    }
-    json Get(const std::string& path, const char* component, const char* field) {
-        return Cmd("get", {{"path", path}, {"component", component}, {"field", field}}).value("value", json());
     }
     bool Shown(const std::string& path) { return Get(path, "GameObject", "activeInHierarchy") == true; }
     void Advance(double s) { Cmd("advance", {{"seconds", s}}); }

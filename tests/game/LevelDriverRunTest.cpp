@@ -12,52 +12,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/CommandLine.h"
-#include "app/GameHost.h"
-#include "app/driver/Driver.h"
 #include "level/MainGame.h"
+#include "tests/game/DriverFixture.h"
 
 namespace test {
 namespace {
 
 using nlohmann::json;
 
-class LevelDriverRunTest : public ::testing::Test {
+class LevelDriverRunTest : public DriverFixture {
 protected:
-    app::GameHost host;
-    std::unique_ptr<app::Driver> driver;
-
-    void SetUp() override {
-        level::MainGame::DevShortcuts = false;
-        auto opened = host.Open(app::ResolveContentDir(""), "", true);
-        ASSERT_TRUE(opened.ok) << opened.error;
-        auto launched = host.Launch(0);
-        ASSERT_TRUE(launched.ok()) << launched.Format();
-        driver = std::make_unique<app::Driver>(host, 0);
-    }
-    void TearDown() override {
-        driver.reset();
-        host.Close();
-        level::MainGame::DevShortcuts = false;
-    }
-    json Send(json cmd) {
-        json reply = driver->HandleLine(cmd.dump());
-        EXPECT_TRUE(reply.value("ok", false)) << cmd.dump() << "\n  → " << reply.dump();
-        return reply;
-    }
-    json Cmd(const char* cmd, json args = json::object()) {
-        args["cmd"] = cmd;
-        return Send(args);
-    }
     json Game(const char* op) { return Cmd("call", {{"path", "MainGame"}, {"component", "MainGame"}, {"op", op}, {"args", json::array()}}); }
     int Key(const char* key) { return Cmd("prefs.get", {{"key", key}}).value("int", -1); }
-    void SetKey(const char* key, int v) { Cmd("prefs.set", {{"key", key}, {"int", v}}); }
     std::string Scene() { return Cmd("scene").value("scene", json()).is_string() ? Cmd("scene")["scene"].get<std::string>() : ""; }
     bool Active(const std::string& path) {
         return Cmd("get", {{"path", path}, {"component", "GameObject"}, {"field", "activeInHierarchy"}}).value("value", false);
-    }
-    json Get(const std::string& path, const char* component, const char* field) {
-        return Cmd("get", {{"path", path}, {"component", component}, {"field", field}}).value("value", json());
     }
     std::vector<std::string> EventNames() {
         std::vector<std::string> out;

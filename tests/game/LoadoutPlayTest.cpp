@@ -8,9 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/CommandLine.h"
-#include "app/GameHost.h"
-#include "app/driver/Driver.h"
+#include "tests/game/DriverFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "level/MainGame.h"
@@ -20,33 +18,17 @@ namespace {
 
 using nlohmann::json;
 
-class LoadoutPlayTest : public ::testing::Test {
+class LoadoutPlayTest : public DriverFixture {
 protected:
-    app::GameHost host;
-    std::unique_ptr<app::Driver> driver;
-
     void SetUp() override {
-        level::MainGame::DevShortcuts = false;
-        auto opened = host.Open(app::ResolveContentDir(""), "", true);
-        ASSERT_TRUE(opened.ok) << opened.error;
-        auto launched = host.Launch(0);
-        ASSERT_TRUE(launched.ok()) << launched.Format();
-        driver = std::make_unique<app::Driver>(host, 0);
+        DriverFixture::SetUp();
         for (const char* k : {"FirstLoading", "ProgressLevel", "FirtLaunch_DailyReward"}) SetKey(k, 1);
     }
     void TearDown() override {
         if (engine::World* w = host.world())
             for (const std::string& e : w->errors()) ADD_FAILURE() << "content error: " << e;
-        driver.reset();
-        host.Close();
+        DriverFixture::TearDown();
     }
-    json Cmd(const char* cmd, json args = json::object()) {
-        args["cmd"] = cmd;
-        json reply = driver->HandleLine(args.dump());
-        EXPECT_TRUE(reply.value("ok", false)) << args.dump() << "\n  → " << reply.dump();
-        return reply;
-    }
-    void SetKey(const char* key, int v) { Cmd("prefs.set", {{"key", key}, {"int", v}}); }
     std::vector<engine::GameObject*> Tagged(const char* tag) { return host.world()->FindAllWithTag(tag); }
     engine::GameObject* OnlyTagged(const char* tag) {
         auto all = Tagged(tag);
