@@ -59,6 +59,11 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
     auto* levelSeconds = cli.add_option("--level-seconds", o.botLevelSeconds,
                                         "With --bot: game seconds before an unfinished level counts as lost (default 120)")
                              ->check(CLI::Range(1.0, 86400.0));
+    cli.add_flag("--campaign", o.botCampaign,
+                 "With --bot: play on to the win of World 7 layout 6, then print a table of every level's tries; exit 0 only if "
+                 "every level was won (a fresh temporary store unless --prefs)");
+    auto* maxTries = cli.add_option("--max-tries", o.botMaxTries, "With --campaign: stop at a level lost N times in a row (default 8)")
+                         ->check(CLI::Range(1, 1000));
     cli.add_flag("--dev", o.dev, "Development shortcuts: the A key stops and resumes time (it also steers left, so players never get it)");
     bool verbose = false, quiet = false;
     cli.add_flag("-v,--verbose", verbose, "More log lines on standard error");
@@ -89,8 +94,14 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
     } else if (o.bot && o.driveScript) {
         std::fprintf(stderr, "chainbreak: --bot and --drive cannot go together (see --help)\n");
         out.exitNow = 2;
-    } else if (!o.bot && (levels->count() || seconds->count() || levelSeconds->count())) {
-        std::fprintf(stderr, "chainbreak: --levels, --seconds and --level-seconds need --bot (see --help)\n");
+    } else if (!o.bot && (levels->count() || seconds->count() || levelSeconds->count() || o.botCampaign)) {
+        std::fprintf(stderr, "chainbreak: --levels, --seconds, --level-seconds and --campaign need --bot (see --help)\n");
+        out.exitNow = 2;
+    } else if (o.botCampaign && (levels->count() || seconds->count())) {
+        std::fprintf(stderr, "chainbreak: --campaign plays to the last level: it cannot go with --levels or --seconds (see --help)\n");
+        out.exitNow = 2;
+    } else if (!o.botCampaign && maxTries->count()) {
+        std::fprintf(stderr, "chainbreak: --max-tries needs --bot --campaign (see --help)\n");
         out.exitNow = 2;
     }
     return out;

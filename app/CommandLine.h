@@ -25,6 +25,8 @@ struct LaunchOptions {
     int botLevels = 0;            ///< --levels: the bot stops after this many levels (0: no limit)
     double botSeconds = 0;        ///< --seconds: ... or at the first level end past this real time
     double botLevelSeconds = 120; ///< --level-seconds: game time before a level counts as lost
+    bool botCampaign = false;     ///< --campaign: the bot plays to the win of the last level, then sums up
+    int botMaxTries = 8;          ///< --max-tries: with --campaign, a level lost this often in a row ends it
     bool dev = false;             ///< development shortcuts (the "a" key stops and resumes time)
     int verbosity = 0;            ///< -1 quiet, 0 normal, 1 verbose
 };

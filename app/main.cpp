@@ -106,9 +106,11 @@ int main(int argc, char** argv) {
     app::ServiceOptions services = app::ServicesFor(o, scripted);
     if (o.bot) services.record = false;  // nobody reads them: a long run would only fill memory
     host.ConfigureServices(services);
-    // Without --prefs the driver uses a fresh temporary store: a script never touches a player's progress.
-    auto opened = host.Open(content, o.prefsPath.empty() && !driving ? engine::PreferencesStore::DefaultPath("chainbreak") : o.prefsPath,
-                            driving && o.prefsPath.empty());
+    // Without --prefs the driver and the bot's campaign use a fresh temporary store: a script
+    // or a run from the first launch never touches a player's progress.
+    const bool freshStore = (driving || o.botCampaign) && o.prefsPath.empty();
+    auto opened = host.Open(content, o.prefsPath.empty() && !freshStore ? engine::PreferencesStore::DefaultPath("chainbreak") : o.prefsPath,
+                            freshStore);
     if (!opened.notice.empty()) std::fprintf(stderr, "chainbreak: %s\n", opened.notice.c_str());
     if (!opened.ok) {
         std::fprintf(stderr, "chainbreak: %s\n", opened.error.c_str());

@@ -155,6 +155,8 @@ SessionResult Session::Run() {
         result.error = "the boot scene led to no level within 30 s of game time (scene \"" + Scene() + "\")";
         return result;
     }
+    LevelReport previous;
+    previous.number = 0;
     for (;;) {
         ClearGreeting();
         LevelReport r;
@@ -162,6 +164,10 @@ SessionResult Session::Run() {
         r.scene = Scene();
         r.layout = r.scene == "Tutorial" ? -1 : Key("Level");
         r.progressLevel = Key("ProgressLevel");
+        // A lost level is played again at the same progress; a won one moves the progress on.
+        const bool again = previous.number > 0 && !previous.won && previous.scene == r.scene && previous.layout == r.layout &&
+                           previous.progressLevel == r.progressLevel;
+        r.attempt = again ? previous.attempt + 1 : 1;
         const int moneyBefore = Key("Money");
         const auto levelStart = Clock::now();
         SceneLoaded();
@@ -191,6 +197,15 @@ SessionResult Session::Run() {
         ++result.levels;
         result.wins += r.won;
         if (o_.onLevel) o_.onLevel(r);
+        previous = r;
+        if (r.won && !o_.finalScene.empty() && r.scene == o_.finalScene && r.layout == o_.finalLayout) {
+            result.finished = true;
+            break;
+        }
+        if (!r.won && o_.maxTries > 0 && r.attempt >= o_.maxTries) {
+            result.gaveUp = r;
+            break;
+        }
         if (o_.maxLevels > 0 && result.levels >= o_.maxLevels) break;
         if (o_.maxWallSeconds > 0 && Seconds(wallStart) >= o_.maxWallSeconds) break;
     }
@@ -201,14 +216,76 @@ SessionResult Session::Run() {
 
 SessionResult RunSession(Channel& channel, const SessionOptions& options) { return Session(channel, options).Run(); }
 
+std::string LevelName(const LevelReport& r) { return r.layout < 0 ? r.scene : fmt::format("{} layout {}", r.scene, r.layout + 1); }
+
 std::string FormatLevelLine(const LevelReport& r) {
-    const std::string where = r.layout < 0 ? r.scene : fmt::format("{} layout {}", r.scene, r.layout + 1);
+    const std::string where = LevelName(r);
     std::string line = fmt::format("level {}  {}  {}  {:.1f} s  coins {:+d}", r.number, where, r.won ? "win" : "lose", r.gameSeconds, r.coins);
     if (r.objects >= 0) line += fmt::format("  objects {}", r.objects);
     if (r.bodies >= 0) line += fmt::format("  bodies {}", r.bodies);
     if (r.rssKib >= 0) line += fmt::format("  rss {} KiB", r.rssKib);
     if (!r.note.empty()) line += "  (" + r.note + ")";
     return line;
+}
+
+std::string FormatCampaignSummary(const std::vector<LevelReport>& levels) {
+    struct Row {
+        std::string name, scene;
+        int tries = 0, won = 0, levels = 0, coins = 0;
+        double winSeconds = 0, gameSeconds = 0, wallSeconds = 0;
+    };
+    // Rows in the order first met; a level is one progress step (the same layout met again
+    // after the worlds wrap is another row).
+    std::vector<Row> rows, worlds;
+    std::vector<int> rowProgress;
+    for (const LevelReport& r : levels) {
+        std::size_t i = 0;
+        while (i < rows.size() && !(rows[i].name == LevelName(r) && rowProgress[i] == r.progressLevel)) ++i;
+        if (i == rows.size()) {
+            rows.push_back({LevelName(r), r.scene});
+            rowProgress.push_back(r.progressLevel);
+        }
+        Row& row = rows[i];
+        ++row.tries;
+        row.coins += r.coins;
+        row.gameSeconds += r.gameSeconds;
+        row.wallSeconds += r.wallSeconds;
+        if (r.won && !row.won) {
+            row.won = 1;
+            row.winSeconds = r.gameSeconds;
+        }
+        std::size_t w = 0;
+        while (w < worlds.size() && worlds[w].name != r.scene) ++w;
+        if (w == worlds.size()) worlds.push_back({r.scene, r.scene});
+        worlds[w].tries += 1;
+        worlds[w].gameSeconds += r.gameSeconds;
+        worlds[w].wallSeconds += r.wallSeconds;
+        worlds[w].coins += r.coins;
+    }
+    for (const Row& row : rows)
+        for (Row& w : worlds)
+            if (w.scene == row.scene) {
+                ++w.levels;
+                w.won += row.won;
+            }
+    std::string out = fmt::format("{:<18}  {:>5}  {:>7}  {:>6}  {:>7}\n", "level", "tries", "win s", "coins", "wall s");
+    int won = 0, tries = 0;
+    double game = 0, wall = 0;
+    for (const Row& row : rows) {
+        out += fmt::format("{:<18}  {:>5}  {:>7}  {:>+6}  {:>7.1f}\n", row.name, row.tries,
+                           row.won ? fmt::format("{:.1f}", row.winSeconds) : std::string("lost"), row.coins, row.wallSeconds);
+        won += row.won;
+        tries += row.tries;
+        game += row.gameSeconds;
+        wall += row.wallSeconds;
+    }
+    out += fmt::format("\n{:<18}  {:>5}  {:>5}  {:>7}  {:>6}  {:>7}\n", "world", "won", "tries", "game s", "coins", "wall s");
+    for (const Row& w : worlds)
+        out += fmt::format("{:<18}  {:>5}  {:>5}  {:>7.1f}  {:>+6}  {:>7.1f}\n", w.name, fmt::format("{}/{}", w.won, w.levels), w.tries,
+                           w.gameSeconds, w.coins, w.wallSeconds);
+    out += fmt::format("{:<18}  {:>5}  {:>5}  {:>7.1f}  {:>6}  {:>7.1f}\n", "all", fmt::format("{}/{}", won, rows.size()), tries, game, "",
+                       wall);
+    return out;
 }
 
 }  // namespace bot

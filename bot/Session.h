@@ -8,8 +8,13 @@
 // a screen with no button that leads on (a level with no way out): the game is then started
 // again as a player restarting it would (`relaunch`, then the boot scene), on the same
 // progress, so the session never hangs.
+//
+// A campaign is a session with an end: it stops after the win of a final level, or at the
+// first level lost too many times in a row.
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bot/Channel.h"
 #include "bot/PlayLevel.h"
@@ -22,6 +27,7 @@ struct LevelReport {
     std::string scene;       ///< "Tutorial" or "World N"
     int layout = -1;         ///< the "Level" key (0..5) of a world scene, −1 for the tutorial
     int progressLevel = 0;   ///< the player's level number ("ProgressLevel") when it began
+    int attempt = 1;         ///< 1 for the first try at this level, 2 for the first retry after a loss...
     bool won = false;
     bool timedOut = false;   ///< lost to the time limit rather than caught
     double gameSeconds = 0;  ///< game time from the first look to the outcome
@@ -42,11 +48,17 @@ struct SessionOptions {
     double screenGameSeconds = 20;  ///< screens that lead nowhere within this are a dead end
     PlayOptions play;             ///< the pilot's options (its budget is levelGameSeconds)
     std::function<void(const LevelReport&)> onLevel;  ///< called once per level, in order
+    /// The campaign's last level: the session stops after its win (empty scene: never).
+    std::string finalScene;
+    int finalLayout = 0;  ///< its "Level" key (0..5)
+    int maxTries = 0;     ///< stop when one level has been lost this many times in a row (0: no limit)
 };
 
 struct SessionResult {
     int levels = 0, wins = 0;
     std::string error;  ///< set when the game never reached a level (the session stops)
+    bool finished = false;              ///< the final level was won
+    std::optional<LevelReport> gaveUp;  ///< the last try at the level lost `maxTries` times
 };
 
 /// Plays from a launched game with no scene loaded (loads the boot scene itself).
@@ -55,5 +67,13 @@ SessionResult RunSession(Channel& channel, const SessionOptions& options);
 /// The line printed for a level, e.g.
 /// "level 3  World 1 #2  win  13.3 s  coins +5  objects 1210  bodies 160  rss 180224 KiB".
 std::string FormatLevelLine(const LevelReport& r);
+
+/// "Tutorial" or "World N layout M".
+std::string LevelName(const LevelReport& r);
+
+/// The summary after a campaign: one row per level in the order first met (tries, game
+/// seconds of the win, coins gained over all its tries, real seconds over all its tries),
+/// then one row per world with the totals (every try's game and real seconds).
+std::string FormatCampaignSummary(const std::vector<LevelReport>& levels);
 
 }  // namespace bot

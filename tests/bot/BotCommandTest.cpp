@@ -103,7 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlag{"NegativeSeconds", {"--bot", "--seconds", "-5"}, "--seconds"},
                       BadFlag{"ZeroLevelSeconds", {"--bot", "--level-seconds", "0"}, "--level-seconds"},
                       BadFlag{"LevelsWithoutBot", {"--levels", "2"}, "--bot"},
-                      BadFlag{"BotAndDrive", {"--bot", "--drive", "-"}, "--drive"}),
+                      BadFlag{"BotAndDrive", {"--bot", "--drive", "-"}, "--drive"},
+                      BadFlag{"CampaignWithoutBot", {"--campaign"}, "--bot"},
+                      BadFlag{"CampaignWithLevels", {"--bot", "--campaign", "--levels", "3"}, "--levels"},
+                      BadFlag{"CampaignWithSeconds", {"--bot", "--campaign", "--seconds", "60"}, "--seconds"},
+                      BadFlag{"NoTries", {"--bot", "--campaign", "--max-tries", "0"}, "--max-tries"},
+                      BadFlag{"TriesNotANumber", {"--bot", "--campaign", "--max-tries", "many"}, "--max-tries"},
+                      BadFlag{"TriesWithoutCampaign", {"--bot", "--max-tries", "3"}, "--campaign"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
