@@ -70,6 +70,10 @@ int main(int argc, char** argv) {
             auto r = engine::ReadJsonFile(file, label, doc);
             std::vector<engine::GameObject*> roots;
             if (r.ok()) r = engine::BuildScene(world, label, doc, roots);
+            // A deferred instance (a layout) is built only when play first turns it on: each
+            // is built here, so the rules below see every one of them.
+            if (r.ok())
+                for (engine::GameObject* o : roots) engine::BuildDeferredInstances(*o, r);
             if (r.ok()) {
                 app::validate::CheckLevelScene(world, label, roots, index, r);
                 for (engine::GameObject* o : roots) {

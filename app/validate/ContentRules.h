@@ -5,8 +5,8 @@
 // is a ContentError: file, object path, field ("Component.field" or "-") and what is wrong
 // in the game's terms.
 //
-// The scene rules run on a scene just built by engine::BuildScene, before any hook: every
-// field holds what the content says. Which objects are live is worked out from the active
+// The scene rules run on a scene just built by engine::BuildScene, its deferred instances
+// built too, before any hook: every field holds what the content says. Which objects are live is worked out from the active
 // flags, the way the level controller will switch them (one layout of "Manage Level").
 #include <filesystem>
 #include <map>

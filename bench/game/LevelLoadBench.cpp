@@ -2,18 +2,20 @@
 // doing the same work in the same run. Goal: ratio <= 2.
 //
 // Ours: World::LoadSceneNow of the world scene, with the key "Level" choosing its live
-// layout: the scene file read and parsed, every object built (template instancing, the six
-// layouts under "Manage Level", wall recipes generated into bricks), set-up and activation
-// (the controller's layout choice and the loadout, colliders and bodies created), the
+// layout: the scene file read and parsed, its objects built (template instancing; the six
+// layouts under "Manage Level" are deferred instances, so only placeholders), set-up and
+// activation (the controller turns the live layout on, which builds it from its template,
+// wall recipes generated into bricks; the loadout; colliders and bodies created), the
 // navigation mesh baked from the level's static colliders, the preferences checkpoint. The
 // scene before it is "Boot" (a camera and a light), so unloading costs next to nothing.
 // Raw: nlohmann::json parsing the very files that load read (the scene and, when the
-// templates are not built yet, every template file it built), plus a Recast / DetourTileCache
-// bake of the same triangles with the same settings and tile grid, written plainly against
-// the library (no validation, no compression: the layers are stored as they are).
+// templates are not built yet, every template file it built: the live layout's, not the
+// other five), plus a Recast / DetourTileCache bake of the same triangles with the same
+// settings and tile grid, written plainly against the library (no validation, no
+// compression: the layers are stored as they are).
 //
 // Which layout: every "World N" scene with every "Level" 0..5 is loaded once, and the one
-// with the most colliders once loaded (then the most objects) is measured.
+// whose live layout has the most colliders once loaded (then the most objects) is measured.
 // LEVEL_LOAD_SURVEY=1 prints each one's figures; LEVEL_LOAD_SCENE="World N" and
 // LEVEL_LOAD_LEVEL=k pick one by hand.
 //
@@ -26,7 +28,8 @@
 // ratio = ours / raw, raw_parse_ms, raw_bake_ms, ours_bake_ms (the engine's own report of its
 // bake, wall time), first_frame_ms (the scene's first frame after the load: start hooks, one
 // fixed step; not in the ratio), checkpoint_ms (the preferences checkpoint at the end of a
-// load, inside ours_ms), and what was loaded: objects, colliders, files, triangles.
+// load, inside ours_ms), and what was loaded: objects, colliders, files, triangles,
+// placeholders (deferred instances left unbuilt: the other layouts).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -287,7 +290,7 @@ std::size_t RawParse(const std::vector<fs::path>& files) {
 struct Choice {
     std::string scene;
     int level = 0;
-    int objects = 0, colliders = 0, triangles = 0;
+    int objects = 0, colliders = 0, triangles = 0, placeholders = 0;
 };
 
 class LoadedGame {
@@ -311,7 +314,10 @@ public:
 
     Choice Count(const std::string& scene, int level) {
         Choice c{scene, level};
-        world().ForEachObject(true, [&](engine::GameObject&) { ++c.objects; });
+        world().ForEachObject(true, [&](engine::GameObject& o) {
+            ++c.objects;
+            c.placeholders += o.deferred() ? 1 : 0;
+        });
         c.colliders = int(world().FindObjectsOfType<engine::Collider>().size());
         if (auto* nav = world().Get<engine::NavSubsystem>()) {
             const engine::NavGeometry g = nav->CollectGeometry();
@@ -336,8 +342,8 @@ public:
                 Load(name);
                 c = Count(name, k);
                 if (survey)
-                    std::fprintf(stderr, "%s, Level %d: %d objects, %d colliders, %d navigation triangles\n",
-                                 name.c_str(), k, c.objects, c.colliders, c.triangles);
+                    std::fprintf(stderr, "%s, Level %d: %d objects (%d placeholders), %d colliders, %d navigation triangles\n",
+                                 name.c_str(), k, c.objects, c.placeholders, c.colliders, c.triangles);
                 if (best.scene.empty() || c.colliders > best.colliders ||
                     (c.colliders == best.colliders && c.objects > best.objects))
                     best = c;
@@ -421,6 +427,7 @@ void RunLoad(benchmark::State& state, bool cold) {
     state.counters["first_frame_ms"] = firstFrame / dn;
     state.counters["checkpoint_ms"] = checkpoint / (2 * dn);  // the Boot loads checkpoint too
     state.counters["objects"] = choice.objects;
+    state.counters["placeholders"] = choice.placeholders;
     state.counters["colliders"] = choice.colliders;
     state.counters["files"] = double(files.size());
     state.counters["triangles"] = raw.triangles;

@@ -1,7 +1,10 @@
 #include "engine/core/GameObject.h"
 
+#include <algorithm>
 #include <cassert>
+#include <spdlog/spdlog.h>
 
+#include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -18,8 +21,34 @@ void GameObject::SetLayer(int layer) {
 
 void GameObject::SetActive(bool on) {
     if (activeSelf_ == on) return;
+    if (on && deferred_) {
+        // Built before the flag flips, so the walk below sets up and activates the new
+        // objects as if they had been there all along. Broken content leaves it empty.
+        LoadResult r;
+        if (!BuildDeferred(r)) {
+            spdlog::error("{}", r.Format());
+            for (const ContentError& e : r.errors) world_->errors().push_back(e.Format());
+        }
+    }
     activeSelf_ = on;
     world_->RefreshActiveTree(*this);
+}
+
+bool GameObject::BuildDeferred(LoadResult& errors) {
+    if (!deferred_ || prototype_) return true;
+    const std::shared_ptr<const DeferredInstance> d = std::move(deferred_);
+    deferred_.reset();  // once: a second activation, or a hook during this build, builds nothing
+    std::vector<Handle>& order = persistent_ ? world_->persistentOrder_ : world_->sceneOrder_;
+    const std::size_t before = order.size();
+    const std::size_t known = errors.errors.size();
+    DeferredInstance::Build(*this, *d, errors);
+    // The new objects were appended to the visiting order; they take their place right after
+    // this object, where the scene would have put them had it built them at load.
+    const auto end = order.begin() + std::ptrdiff_t(before);
+    if (order.size() > before)
+        if (auto self = std::find(order.begin(), end, handle_); self != end) std::rotate(self + 1, end, order.end());
+    world_->stageListsDirty_ = true;
+    return errors.errors.size() == known;
 }
 
 Component* GameObject::AddComponent(const TypeDesc& type) {

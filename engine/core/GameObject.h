@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/ContentError.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
 
 class World;
+struct DeferredInstance;
 
 /// `c` as a T, or null: dynamic_cast, with the exact class checked first. Most components are
 /// final classes asked for by their own class (GetComponent, Ref::get each frame), where
@@ -42,8 +44,17 @@ public:
     void SetLayer(int layer);
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
-    /// Activation and deactivation hooks run at once, for this object and its subtree.
+    /// Activation and deactivation hooks run at once, for this object and its subtree. A
+    /// deferred instance is built first, the first time it is turned on.
     void SetActive(bool on);
+    /// A deferred template instance not built yet (SceneLoader.h): a placeholder whose
+    /// template is read and built in place the first time it is turned on.
+    bool deferred() const { return deferred_ != nullptr; }
+    /// Builds a deferred instance now, without running hooks (they run as it activates).
+    /// Once: afterwards the object is an ordinary one, even when its content was broken (the
+    /// problems are added to `errors`, false is returned, and it stays an empty placeholder).
+    /// True, doing nothing, for any other object.
+    bool BuildDeferred(LoadResult& errors);
     bool CompareTag(std::string_view t) const { return tag == t; }
     /// Destroy requested (it is still there until the end of the frame).
     bool destroying() const { return destroying_; }
@@ -106,6 +117,7 @@ private:
     friend class World;
     friend class Transform;
     friend class Component;
+    friend struct DeferredInstance;
     static const TypeDesc& RegisteredType(std::type_index t);
 
     World* world_ = nullptr;
@@ -118,6 +130,7 @@ private:
     bool destroying_ = false;
     bool persistent_ = false;
     bool prototype_ = false;  ///< a loaded template: never visited, only copied
+    std::shared_ptr<const DeferredInstance> deferred_;  ///< set while a deferred instance is unbuilt
     std::uint64_t order_ = 0;
 };
 

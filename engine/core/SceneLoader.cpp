@@ -74,6 +74,8 @@ public:
     PathContext context;
 
     GameObject* Build(const json& j, Transform* parent, const std::string& parentPath);
+    /// What an entry adds below its object's own keys: components, children, grid, overrides.
+    void Contents(const json& j, GameObject& o, const std::string& path, bool instance);
 
     /// Second pass: every field value, now that every object of the file exists.
     void ApplyFields() {
@@ -122,12 +124,37 @@ private:
             out = context.roots ? FindAmong(*context.roots, path) : nullptr;
         }
         if (!out) {
+            if (!context.templateRoot && context.roots)
+                if (std::string at = DeferredOnPath(path, [&](std::string_view p) { return FindAmong(*context.roots, p); }); !at.empty()) {
+                    err = IntoDeferred(path, at);
+                    return false;
+                }
             err = fmt::format("dangling reference: no object at \"{}\"", path);
             return false;
         }
         return true;
     }
 
+    /// The first prefix of `path` (by whole parts) that `find` resolves to an unbuilt
+    /// deferred instance; empty when none. Only asked about paths that lead nowhere.
+    template <class Find>
+    static std::string DeferredOnPath(std::string_view path, Find&& find) {
+        for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+            GameObject* g = find(path.substr(0, slash));
+            if (!g) return {};
+            if (g->deferred()) return std::string(path.substr(0, slash));
+        }
+        return {};
+    }
+    static std::string IntoDeferred(std::string_view path, const std::string& instance) {
+        return fmt::format("\"{}\" lies inside the deferred instance \"{}\", which is built only when first activated: nothing outside it may refer into it",
+                           path, instance);
+    }
+
+    /// `"deferred": true` used as it may be (a scene's inactive template instance); misuse is reported.
+    bool Deferrable(const json& j, const std::string& name, const std::string& parentPath);
+    /// The entry's keys about the object itself: name check, tag, layer, active flag, transform.
+    void Own(const json& j, GameObject& o, const std::string& path);
     void Components(const json& list, GameObject& o, const std::string& path, bool instance);
     void SetFields(const json& entry, Component& c, const std::string& path, bool skipMeta);
     void Grid(const json& g, GameObject& o, const std::string& path);
@@ -142,7 +169,7 @@ private:
 
 const std::set<std::string, std::less<>> kObjectKeys = {
     "name", "tag", "layer", "active", "position", "rotation", "scale",
-    "components", "children", "template", "overrides", "grid", "comment"};
+    "components", "children", "template", "overrides", "grid", "comment", "deferred"};
 
 GameObject* Builder::Build(const json& j, Transform* parent, const std::string& parentPath) {
     if (!j.is_object()) {
@@ -152,6 +179,14 @@ GameObject* Builder::Build(const json& j, Transform* parent, const std::string& 
     std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
     GameObject* o = nullptr;
     bool instance = j.contains("template");
+    if (j.contains("deferred") && Deferrable(j, name, parentPath)) {
+        // A placeholder: its own keys now, the template and the rest when first activated.
+        o = &w_.NewObject(name.empty() ? j["template"].get<std::string>() : name, parent, false);
+        const std::string path = parentPath.empty() ? o->name : parentPath + "/" + o->name;
+        Own(j, *o, path);
+        DeferredInstance::Attach(*o, std::make_shared<const DeferredInstance>(DeferredInstance{file_, j}));
+        return o;
+    }
     if (instance) {
         if (!j["template"].is_string()) {
             Error(parentPath.empty() ? name : parentPath + "/" + name, "template", "expected a template name");
@@ -171,7 +206,41 @@ GameObject* Builder::Build(const json& j, Transform* parent, const std::string& 
     }
     if (!context.templateRoot && prototype_ && !parent) context.templateRoot = o;
     const std::string path = parentPath.empty() ? o->name : parentPath + "/" + o->name;
+    Own(j, *o, path);
+    Contents(j, *o, path, instance);
+    return o;
+}
 
+bool Builder::Deferrable(const json& j, const std::string& name, const std::string& parentPath) {
+    const bool instance = j.contains("template") && j["template"].is_string();
+    const std::string label = !name.empty() ? name : instance ? j["template"].get<std::string>() : "GameObject";
+    const std::string here = parentPath.empty() ? label : parentPath + "/" + label;
+    const json& d = j["deferred"];
+    if (!d.is_boolean()) {
+        Error(here, "deferred", "expected a bool");
+        return false;
+    }
+    if (!d.get<bool>()) return false;
+    // Misuse is reported and the entry built as an ordinary one, so its other problems show too.
+    if (prototype_) {
+        Error(here, "deferred", "only a scene file defers an instance: a template is always copied whole");
+        return false;
+    }
+    if (!instance) {
+        Error(here, "deferred", "only a template instance can be deferred: this entry has no \"template\"");
+        return false;
+    }
+    if (!j.contains("active") || !j["active"].is_boolean() || j["active"].get<bool>()) {
+        Error(here, "deferred",
+              "a deferred instance starts inactive (\"active\": false): it is built when first activated, and one active at load would be built at once");
+        return false;
+    }
+    // An unknown name is reported by the ordinary build, as for any instance.
+    return w_.templates().Has(j["template"].get<std::string>());
+}
+
+void Builder::Own(const json& j, GameObject& object, const std::string& path) {
+    GameObject* o = &object;
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!kObjectKeys.count(it.key())) Error(path, it.key(), "unknown key");
     if (j.contains("name") && !j["name"].is_string()) Error(path, "name", "expected a string");
@@ -202,15 +271,17 @@ GameObject* Builder::Build(const json& j, Transform* parent, const std::string& 
         if (JsonToVec3(j["scale"], v)) o->transform().SetLocalScale(v);
         else Error(path, "scale", "expected [x,y,z]");
     }
-    if (j.contains("components")) Components(j["components"], *o, path, instance);
+}
+
+void Builder::Contents(const json& j, GameObject& o, const std::string& path, bool instance) {
+    if (j.contains("components")) Components(j["components"], o, path, instance);
     if (j.contains("children")) {
         if (!j["children"].is_array()) Error(path, "children", "expected a list of object entries");
         else
-            for (const auto& c : j["children"]) Build(c, &o->transform(), path);
+            for (const auto& c : j["children"]) Build(c, &o.transform(), path);
     }
-    if (j.contains("grid")) Grid(j["grid"], *o, path);
-    if (j.contains("overrides")) Overrides(j["overrides"], *o, path);
-    return o;
+    if (j.contains("grid")) Grid(j["grid"], o, path);
+    if (j.contains("overrides")) Overrides(j["overrides"], o, path);
 }
 
 void Builder::Components(const json& list, GameObject& o, const std::string& path, bool instance) {
@@ -311,7 +382,11 @@ void Builder::Overrides(const json& list, GameObject& o, const std::string& path
         if (!sub.empty() && sub != ".") {
             Transform* t = o.transform().Find(sub);
             if (!t) {
-                Error(path + "/" + sub, "overrides", "no such object below this instance");
+                std::string at = DeferredOnPath(sub, [&](std::string_view p) {
+                    Transform* f = o.transform().Find(p);
+                    return f ? &f->gameObject() : nullptr;
+                });
+                Error(path + "/" + sub, "overrides", at.empty() ? "no such object below this instance" : IntoDeferred(path + "/" + sub, path + "/" + at));
                 continue;
             }
             target = &t->gameObject();
@@ -437,6 +512,77 @@ LoadResult BuildScene(World& w, const std::string& fileLabel, const json& doc, s
         roots.clear();
     }
     return r;
+}
+
+// ---- deferred instances -------------------------------------------------------------------------
+
+void DeferredInstance::Attach(GameObject& placeholder, std::shared_ptr<const DeferredInstance> d) {
+    placeholder.deferred_ = std::move(d);
+}
+
+void DeferredInstance::Build(GameObject& o, const DeferredInstance& d, LoadResult& errors) {
+    World& w = o.world();
+    const json& j = d.entry;
+    const std::string tname = j["template"].get<std::string>();  // a known template's name, checked at load
+    const std::string path = w.PathOf(o);
+    LoadResult r;
+    GameObject* proto = w.templates().Get(tname, r);
+    if (!proto && r.ok()) r.errors.push_back({d.file, path, "template", fmt::format("unknown template \"{}\"", tname)});
+    if (proto) {
+        World::Construction building(w);
+        // What the placeholder had before, to put back when the content is broken.
+        const std::string tag = o.tag;
+        const int layer = o.layer();
+        const Vec3 position = o.transform().localPosition(), scale = o.transform().localScale();
+        const Quat rotation = o.transform().localRotation();
+        const std::size_t children = std::size_t(o.transform().childCount()), components = o.components().size();
+
+        w.CopyTree(*proto, nullptr, false, &o);
+        // The template root's own values where the entry gives none, as in an ordinary copy.
+        if (!j.contains("tag")) o.tag = proto->tag;
+        if (!j.contains("layer")) o.SetLayer(proto->layer());
+        if (!j.contains("position")) o.transform().SetLocalPosition(proto->transform().localPosition());
+        if (!j.contains("rotation")) o.transform().SetLocalRotation(proto->transform().localRotation());
+        if (!j.contains("scale")) o.transform().SetLocalScale(proto->transform().localScale());
+        // Paths in the entry read from the scene's roots, as they would have at load.
+        std::vector<GameObject*> roots = w.Roots();
+        Builder b(w, d.file, r, false);
+        b.context.roots = &roots;
+        b.Contents(j, o, path, true);
+        b.ApplyFields();
+        if (!r.ok()) {
+            std::vector<Handle> made;
+            for (std::size_t i = children; i < std::size_t(o.transform().childCount()); ++i)
+                made.push_back(o.transform().GetChild(int(i))->gameObject().handle());
+            for (Handle h : made)
+                if (GameObject* c = w.Resolve(h)) w.DestroyNow(*c);
+            std::vector<Component*> added;
+            for (std::size_t i = components; i < o.components().size(); ++i) added.push_back(o.components()[i].get());
+            for (Component* c : added) o.RemoveComponent(c);
+            o.tag = tag;
+            o.SetLayer(layer);
+            o.transform().SetLocalPosition(position);
+            o.transform().SetLocalRotation(rotation);
+            o.transform().SetLocalScale(scale);
+        }
+    }
+    errors.errors.insert(errors.errors.end(), r.errors.begin(), r.errors.end());
+}
+
+void BuildDeferredInstances(GameObject& root, LoadResult& errors) {
+    // Pre-order, each placeholder built before its own children are visited (they are its
+    // content, which may hold deferred instances of its own).
+    std::vector<Handle> stack{root.handle()};
+    World& w = root.world();
+    while (!stack.empty()) {
+        GameObject* o = w.Resolve(stack.back());
+        stack.pop_back();
+        if (!o) continue;
+        o->BuildDeferred(errors);
+        const auto& kids = o->transform().children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (GameObject* c = it->get()) stack.push_back(c->handle());
+    }
 }
 
 }  // namespace engine

@@ -8,11 +8,13 @@
 //    "children": [ ...entries... ],
 //    "template": "Officer",        (instance of content/templates/Officer.json; the keys above override)
 //    "overrides": [{"path": "Body/Hat", "component": "Renderer", "field": "color", "value": [1,0,0,1]}],
-//    "grid": {"template": "Brick", "count": [8,4,1], "spacing": [0.5,0.25,0.3], "origin": [0,0,0], "stagger": 0.5}}
+//    "grid": {"template": "Brick", "count": [8,4,1], "spacing": [0.5,0.25,0.3], "origin": [0,0,0], "stagger": 0.5},
+//    "deferred": true}             (scene files, inactive instances: built when first activated)
 // References are paths: from the scene's roots in a scene file, from the template's root in
 // a template file ("." is the root itself).
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,9 +52,30 @@ private:
     std::vector<ContentError> indexErrors_;
 };
 
+/// A template instance a scene file marks `"deferred": true` (it must start inactive). The
+/// scene builds only a placeholder: the entry's name (the template's name when it gives
+/// none), tag, layer, transform and parent, inactive; the template is neither read nor
+/// built. The first time the placeholder is turned on it is built in place from the template
+/// and the entry's components, children, grid and overrides, before any of its hooks run,
+/// and the template root's tag, layer and transform apply wherever the entry gives none: it
+/// then is what an ordinary instance would have been. Nothing outside it may refer into it
+/// (such a path is reported at load); references to the placeholder itself stay valid.
+struct DeferredInstance {
+    std::string file;      ///< the scene file, for messages
+    nlohmann::json entry;  ///< the scene entry, "template" checked at load
+
+    /// Builds `d` into `placeholder` (hooks not run). On errors (added to `errors`) nothing
+    /// is left behind: the placeholder stays as it was.
+    static void Build(GameObject& placeholder, const DeferredInstance& d, LoadResult& errors);
+    static void Attach(GameObject& placeholder, std::shared_ptr<const DeferredInstance> d);
+};
+
 /// Builds the objects of a scene document (no hooks run). On errors nothing is left behind.
 LoadResult BuildScene(World& w, const std::string& fileLabel, const nlohmann::json& doc,
                       std::vector<GameObject*>& roots);
+/// Builds every deferred instance at or below `root` now, nested ones too, without running
+/// hooks: for checks that must see a scene whole. Problems are added to `errors`.
+void BuildDeferredInstances(GameObject& root, LoadResult& errors);
 /// Parses a JSON file; errors name the file and the line.
 LoadResult ReadJsonFile(const std::filesystem::path& path, const std::string& fileLabel, nlohmann::json& out);
 

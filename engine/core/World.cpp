@@ -129,19 +129,23 @@ void Remap(Value& v, const CopyMap& map) {
 
 }  // namespace
 
-GameObject* World::CopyTree(const GameObject& original, Transform* parent, bool prototype) {
+GameObject* World::CopyTree(const GameObject& original, Transform* parent, bool prototype, GameObject* into) {
     Construction building(*this);
     CopyMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
     std::function<GameObject*(const GameObject&, Transform*)> copy = [&](const GameObject& src, Transform* p) {
-        GameObject& o = NewObject(src.name, p, prototype);
-        o.tag = src.tag;
-        o.layer_ = src.layer_;
-        o.activeSelf_ = src.activeSelf_;
-        o.activeInHierarchy_ = src.activeSelf_ && (p ? p->gameObject().activeInHierarchy_ : true);
-        o.transform_->localPosition_ = src.transform_->localPosition_;
-        o.transform_->localRotation_ = src.transform_->localRotation_;
-        o.transform_->localScale_ = src.transform_->localScale_;
+        const bool inPlace = into && &src == &original;
+        GameObject& o = inPlace ? *into : NewObject(src.name, p, prototype);
+        if (!inPlace) {
+            o.tag = src.tag;
+            o.layer_ = src.layer_;
+            o.activeSelf_ = src.activeSelf_;
+            o.activeInHierarchy_ = src.activeSelf_ && (p ? p->gameObject().activeInHierarchy_ : true);
+            o.transform_->localPosition_ = src.transform_->localPosition_;
+            o.transform_->localRotation_ = src.transform_->localRotation_;
+            o.transform_->localScale_ = src.transform_->localScale_;
+            o.deferred_ = src.deferred_;  // a copy of an unbuilt deferred instance is one too
+        }
         map.objects.emplace_back(src.handle_.Packed(), o.handle_);
         map.components.emplace_back(src.transform_->handle_.Packed(), o.transform_->handle_);
         for (const auto& c : src.components_) {

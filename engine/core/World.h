@@ -146,8 +146,11 @@ public:
     /// Runs set-up and activation for a tree built under Construction, honouring the
     /// project's execution order among `roots`.
     void Activate(const std::vector<GameObject*>& roots);
-    /// Copies a tree (hooks not run). References into the tree are remapped.
-    GameObject* CopyTree(const GameObject& original, Transform* parent, bool prototype);
+    /// Copies a tree (hooks not run). References into the tree are remapped. With `into`, the
+    /// original's root goes into that existing object instead of a new one (its components and
+    /// children are added; its name, tag, layer, active flag and transform are left alone) and
+    /// `parent` is not used: a deferred instance is built in place this way.
+    GameObject* CopyTree(const GameObject& original, Transform* parent, bool prototype, GameObject* into = nullptr);
     /// Frees an object tree at once (used by destroy flush, scene unload, relaunch).
     void DestroyNow(GameObject& o);
 
