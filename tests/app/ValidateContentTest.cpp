@@ -117,8 +117,17 @@ const BrokenCase kCases[] = {
      [](ContentCopy& c) { c.Edit("scenes/World 2.json", [](json& d) { RemoveChild(Entry(d, "Manage Level"), "Layout 6"); }); },
      "scenes/World 2.json: Manage Level: -: no child for \"Level\" = 5: the controller turns on child \"Level\" (0 to 5)"},
     {"LayoutStartsActive",
-     [](ContentCopy& c) { c.Edit("scenes/World 3.json", [](json& d) { Entry(d, "Manage Level/Layout 2")["active"] = true; }); },
+     [](ContentCopy& c) {
+         c.Edit("scenes/World 3.json", [](json& d) {
+             json& layout = Entry(d, "Manage Level/Layout 2");
+             layout["active"] = true;
+             layout.erase("deferred");  // an ordinary instance: the loader takes it, the layout rule does not
+         });
+     },
      "scenes/World 3.json: Manage Level/Layout 2: active: a layout starts inactive"},
+    {"DeferredLayoutStartsActive",
+     [](ContentCopy& c) { c.Edit("scenes/World 3.json", [](json& d) { Entry(d, "Manage Level/Layout 2")["active"] = true; }); },
+     "scenes/World 3.json: Manage Level/Layout 2: deferred: a deferred instance starts inactive"},
     {"ShortGettingUpTable",
      [](ContentCopy& c) { EditMainGame(c, [](json& mg) { mg["TimerGettingUpPolice"] = json::array({25, 25, 24, 24, 23, 23, 22, 22, 21, 21}); }); },
      "scenes/World 1.json: MainGame: MainGame.TimerGettingUpPolice: 10 entries, 42 needed: the level index \"LengthDataPolice\" runs 0 to 41"},
