@@ -1,6 +1,8 @@
 #include "app/BotRun.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -25,6 +27,12 @@ int RunBot(GameHost& host, const LaunchOptions& o, std::ostream& out) {
         out << bot::FormatLevelLine(r) << std::endl;
         played.push_back(r);
     };
+    // The pilot's trace on standard error (one line per change of intent; "all": per decision),
+    // to see how a level is lost.
+    if (const char* trace = std::getenv("CHAINBREAK_BOT_TRACE"); trace && *trace) {
+        session.play.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+        session.play.logEveryDecision = std::string(trace) == "all";
+    }
     if (o.botCampaign) {
         session.finalScene = level::WorldSceneName(level::kLastWorld);
         session.finalLayout = level::kLayoutsPerWorld - 1;

@@ -1,0 +1,95 @@
+// The whole campaign from a fresh store, as `chainbreak --bot --campaign` plays it (in-process,
+// through the same entry point): the tutorial, then every layout of every world in order,
+// a lost level played again up to eight times in a row. The run must keep the campaign's
+// order (a lost level again, a won one followed by the next, none skipped), stop only at the
+// last level's win (status 0) or at a level lost eight times in a row (status 1), and close
+// with the summary table. With CHAINBREAK_CAMPAIGN_WORLDS=N every level of worlds 1 to N
+// must also be won (`ctest -L campaign` with it set is the long check of the content).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "app/BotRun.h"
+#include "app/CommandLine.h"
+#include "app/GameHost.h"
+#include "level/MainGame.h"
+#include "level/SceneNames.h"
+#include "tests/bot/BotLines.h"
+
+namespace test {
+namespace {
+
+/// "Tutorial", then "World 1 layout 1" .. "World 7 layout 6".
+std::vector<std::string> CampaignOrder() {
+    std::vector<std::string> out{"Tutorial"};
+    for (int w = level::kFirstWorld; w <= level::kLastWorld; ++w)
+        for (int l = 1; l <= level::kLayoutsPerWorld; ++l) out.push_back(level::WorldSceneName(w) + " layout " + std::to_string(l));
+    return out;
+}
+
+int WorldOf(const std::string& where) { return where == "Tutorial" ? 0 : std::atoi(where.c_str() + 6); }
+
+TEST(CampaignTest, PlaysTheLevelsInOrderUntilTheLastWinOrALevelLostTooOften) {
+    const char* env = std::getenv("CHAINBREAK_CAMPAIGN_WORLDS");
+    const int worlds = env && *env ? std::atoi(env) : 0;
+    ASSERT_TRUE(worlds >= 0 && worlds <= level::kLastWorld) << "CHAINBREAK_CAMPAIGN_WORLDS=" << env;
+    app::LaunchOptions o;
+    o.bot = true;
+    o.botCampaign = true;
+    o.botMaxTries = 8;
+    level::MainGame::DevShortcuts = false;
+    app::GameHost host;
+    app::ServiceOptions services = app::DriverServices();
+    services.record = false;  // as `chainbreak --bot` has them
+    host.ConfigureServices(services);
+    auto opened = host.Open(app::ResolveContentDir(""), "", true);  // a fresh temporary store
+    ASSERT_TRUE(opened.ok) << opened.error;
+    auto launched = host.Launch(0);
+    ASSERT_TRUE(launched.ok()) << launched.Format();
+    std::ostringstream out;
+    const int status = app::RunBot(host, o, out);
+    const std::string text = out.str();
+    std::cout << text;
+
+    const std::vector<std::string> order = CampaignOrder();
+    std::size_t next = 0;  // index in `order` of the level to be won next
+    int tries = 0, streak = 0;
+    bool inSummary = false, summary = false;  // the table follows the level lines after an empty line
+    for (const std::string& line : Lines(text)) {
+        if (line.empty()) inSummary = true;
+        if (inSummary) {
+            summary = summary || line.rfind("all ", 0) == 0;  // its last row, the totals
+            continue;
+        }
+        auto b = ParseBotLine(line);
+        ASSERT_TRUE(b) << "not a level line: \"" << line << "\"";
+        ASSERT_LT(next, order.size()) << "played on past the last level: " << line;
+        ASSERT_EQ(b->where, order[next]) << "out of the campaign's order: " << line;
+        ++tries;
+        streak = b->won ? 0 : streak + 1;
+        if (b->won) ++next;
+    }
+    ASSERT_GT(tries, 0) << text;
+    EXPECT_TRUE(summary) << "no summary table:\n" << text;
+    const std::string stoppedAt = next < order.size() ? order[next] : "";
+    if (next == order.size()) {
+        EXPECT_EQ(status, 0) << "every level was won";
+    } else {
+        EXPECT_EQ(status, 1) << "stopped at " << stoppedAt << " without saying so";
+        EXPECT_EQ(streak, o.botMaxTries) << "stopped at " << stoppedAt << " after " << streak << " losses in a row";
+    }
+    if (worlds > 0) {
+        EXPECT_TRUE(next == order.size() || WorldOf(stoppedAt) > worlds)
+            << "stopped at " << stoppedAt << ", lost " << streak << " times in a row";
+    }
+    std::cout << next << " of " << order.size() << " levels won in " << tries << " tries"
+              << (stoppedAt.empty() ? std::string() : "; stopped at " + stoppedAt) << "\n";
+    RecordProperty("levels_won", static_cast<int>(next));
+    RecordProperty("tries", tries);
+}
+
+}  // namespace
+}  // namespace test
