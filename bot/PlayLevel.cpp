@@ -49,11 +49,17 @@ PlayResult PlayLevel(Channel& ch, const PlayOptions& options) {
                     officer = fmt::format("  officer ({:.1f}, {:.1f}) at {:.1f} m{}", o.position.x, o.position.y, nearest,
                                           o.chasing ? " chasing" : "");
                 }
-            int down = 0;
-            for (const Officer& o : s.officers) down += o.down;
-            options.log(fmt::format("{:7.2f} s  {}  player ({:.1f}, {:.1f}) ball ({:.1f}, {:.1f}) at {:.1f} m/s{}{}", now - start,
-                                    pilot.intent(), s.player.x, s.player.y, s.ball.x, s.ball.y, Length(s.ballVelocity), officer,
-                                    down ? fmt::format("  {} down", down) : std::string()));
+            int down = 0, chasing = 0, open = 0;
+            for (const Officer& o : s.officers) {
+                down += o.down;
+                chasing += !o.down && o.chasing;
+            }
+            for (const Prison& p : s.prisons) open += p.open;
+            options.log(fmt::format("{:7.2f} s  {}  player ({:.1f}, {:.1f}) ball ({:.1f}, {:.1f}) at {:.1f} m/s{}{}{}  {} of {} open, {} obstacles",
+                                    now - start, pilot.intent(), s.player.x, s.player.y, s.ball.x, s.ball.y, Length(s.ballVelocity),
+                                    officer, down ? fmt::format("  {} down", down) : std::string(),
+                                    chasing ? fmt::format("  {} chasing", chasing) : std::string(), open, s.prisons.size(),
+                                    s.obstacles.size()));
         }
         lastIntent = pilot.intent();
         if (s.won || s.lost) {
