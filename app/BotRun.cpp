@@ -22,6 +22,7 @@ int RunBot(GameHost& host, const LaunchOptions& o, std::ostream& out) {
     session.maxLevels = o.botLevels;
     session.maxWallSeconds = o.botSeconds;
     session.levelGameSeconds = o.botLevelSeconds;
+    session.seed = o.seed;
     std::vector<bot::LevelReport> played;
     session.onLevel = [&out, &played](const bot::LevelReport& r) {
         out << bot::FormatLevelLine(r) << std::endl;

@@ -65,6 +65,7 @@ private:
 
     Channel& ch_;
     const SessionOptions& o_;
+    std::uint64_t restarts_ = 0;  ///< games started again so far
 };
 
 bool Session::TapScreenButton(bool afterLevel) {
@@ -129,6 +130,8 @@ bool Session::LeaveLevel() {
 }
 
 bool Session::Restart() {
+    ++restarts_;
+    Cmd({{"cmd", "seed"}, {"value", static_cast<std::int64_t>(o_.seed + restarts_)}});
     if (!Cmd({{"cmd", "relaunch"}}).value("ok", false)) return false;
     Cmd({{"cmd", "load"}, {"index", 0}});
     SceneLoaded();

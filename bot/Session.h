@@ -11,6 +11,7 @@
 //
 // A campaign is a session with an end: it stops after the win of a final level, or at the
 // first level lost too many times in a row.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,11 @@ struct SessionOptions {
     std::string finalScene;
     int finalLayout = 0;  ///< its "Level" key (0..5)
     int maxTries = 0;     ///< stop when one level has been lost this many times in a row (0: no limit)
+    /// The launch's seed. The driver's `relaunch` starts the random numbers again from the
+    /// seed it holds, so the session reseeds it first (this seed plus the number of restarts):
+    /// a game started again plays on with other patrols, as a player's new launch does,
+    /// instead of replaying the try that timed out.
+    std::uint64_t seed = 0;
 };
 
 struct SessionResult {

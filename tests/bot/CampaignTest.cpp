@@ -9,12 +9,16 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "app/BotRun.h"
 #include "app/CommandLine.h"
 #include "app/GameHost.h"
+#include "app/driver/Driver.h"
+#include "bot/Channel.h"
+#include "bot/Session.h"
 #include "level/MainGame.h"
 #include "level/SceneNames.h"
 #include "tests/bot/BotLines.h"
@@ -89,6 +93,59 @@ TEST(CampaignTest, PlaysTheLevelsInOrderUntilTheLastWinOrALevelLostTooOften) {
               << (stoppedAt.empty() ? std::string() : "; stopped at " + stoppedAt) << "\n";
     RecordProperty("levels_won", static_cast<int>(next));
     RecordProperty("tries", tries);
+}
+
+/// Hands every command on to the driver and keeps the values of the `seed` commands, in
+/// order, with the number of `relaunch` commands that followed them.
+class SeedRecorder final : public bot::Channel {
+public:
+    explicit SeedRecorder(bot::Channel& inner) : inner_(inner) {}
+    nlohmann::json Send(const nlohmann::json& command) override {
+        const std::string name = command.value("cmd", std::string());
+        if (name == "seed") seeds.push_back(command.value("value", std::int64_t(-1)));
+        if (name == "relaunch") ++relaunches;
+        return inner_.Send(command);
+    }
+    std::vector<std::int64_t> seeds;
+    int relaunches = 0;
+
+private:
+    bot::Channel& inner_;
+};
+
+// The driver's `relaunch` starts the random numbers again from the seed it holds: a retry
+// after a time-out would replay the very try that timed out, and so would every later one
+// (a level that times out once then cycles for ever between the same two tries). Each
+// restart must play on with numbers of its own.
+TEST(CampaignTest, EachRestartPlaysOnWithOtherRandomNumbers) {
+    level::MainGame::DevShortcuts = false;
+    app::GameHost host;
+    app::ServiceOptions services = app::DriverServices();
+    services.record = false;
+    host.ConfigureServices(services);
+    ASSERT_TRUE(host.Open(app::ResolveContentDir(""), "", true).ok);
+    const std::uint64_t launchSeed = 7;
+    ASSERT_TRUE(host.Launch(launchSeed).ok());
+    app::Driver driver(host, launchSeed);
+    bot::InProcessChannel channel([&driver](const std::string& line) { return driver.HandleLine(line); });
+    SeedRecorder recorder(channel);
+    bot::SessionOptions o;
+    o.maxLevels = 3;
+    o.levelGameSeconds = 1;  // the tutorial takes longer: every level times out and restarts
+    o.seed = launchSeed;
+    std::vector<bot::LevelReport> levels;
+    o.onLevel = [&levels](const bot::LevelReport& r) { levels.push_back(r); };
+    const bot::SessionResult r = bot::RunSession(recorder, o);
+    host.Close();
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    ASSERT_EQ(levels.size(), 3u);
+    for (const bot::LevelReport& l : levels) EXPECT_TRUE(l.timedOut) << bot::FormatLevelLine(l);
+    EXPECT_EQ(levels[2].attempt, 3) << "the same level, tried a third time";
+    ASSERT_EQ(recorder.relaunches, 3);
+    ASSERT_EQ(recorder.seeds.size(), 3u) << "one reseed before each relaunch";
+    std::set<std::int64_t> distinct(recorder.seeds.begin(), recorder.seeds.end());
+    distinct.insert(static_cast<std::int64_t>(launchSeed));
+    EXPECT_EQ(distinct.size(), 4u) << "each restart's seed differs from the launch's and from the others'";
 }
 
 }  // namespace
