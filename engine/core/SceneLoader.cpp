@@ -544,12 +544,14 @@ void DeferredInstance::Build(GameObject& o, const DeferredInstance& d, LoadResul
         if (!j.contains("position")) o.transform().SetLocalPosition(proto->transform().localPosition());
         if (!j.contains("rotation")) o.transform().SetLocalRotation(proto->transform().localRotation());
         if (!j.contains("scale")) o.transform().SetLocalScale(proto->transform().localScale());
-        // Paths in the entry read from the scene's roots, as they would have at load.
-        std::vector<GameObject*> roots = w.Roots();
-        Builder b(w, d.file, r, false);
-        b.context.roots = &roots;
-        b.Contents(j, o, path, true);
-        b.ApplyFields();
+        if (j.contains("components") || j.contains("children") || j.contains("grid") || j.contains("overrides")) {
+            // Paths in the entry read from the scene's roots, as they would have at load.
+            std::vector<GameObject*> roots = w.Roots();
+            Builder b(w, d.file, r, false);
+            b.context.roots = &roots;
+            b.Contents(j, o, path, true);
+            b.ApplyFields();
+        }
         if (!r.ok()) {
             std::vector<Handle> made;
             for (std::size_t i = children; i < std::size_t(o.transform().childCount()); ++i)
