@@ -4,6 +4,7 @@
 // pilot play within a game-time budget, and checks the level controller's victory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -79,10 +80,12 @@ TEST_P(PilotWinsLevels, WithTheStickAlone) {
     // CHAINBREAK_BOT_SEED=N plays the first try on other random patrols (how narrowly a case
     // is won); the table itself runs on the launch's seed.
     const char* firstSeed = std::getenv("CHAINBREAK_BOT_SEED");
+    // CHAINBREAK_BOT_TRIES=N gives every case N tries instead of its own (1: the first alone).
+    const int tries = std::getenv("CHAINBREAK_BOT_TRIES") ? std::max(1, std::atoi(std::getenv("CHAINBREAK_BOT_TRIES"))) : c.tries;
     bot::PlayResult r;
     int tryNumber = 0;
     double wall = 0;
-    for (; tryNumber < c.tries && !r.won; ++tryNumber) {
+    for (; tryNumber < tries && !r.won; ++tryNumber) {
         if (c.layout >= 0) {
             // A player who has won the tutorial and every level before this one on his first
             // way through the worlds: "World" N and "Level" K name the scene and the layout,
@@ -110,7 +113,7 @@ TEST_P(PilotWinsLevels, WithTheStickAlone) {
 
     if (!r.won && *c.notYet) GTEST_SKIP() << c.name << ": " << c.notYet << " (caught after " << r.gameSeconds << " s)";
     EXPECT_TRUE(r.won) << c.name << ": " << (r.lost ? "caught" : "out of time") << " after " << r.gameSeconds
-                       << " s of game time in the last of " << c.tries << " tries, last: " << r.last << "\n" << trace;
+                       << " s of game time in the last of " << tries << " tries, last: " << r.last << "\n" << trace;
     json win = driver->HandleLine(json({{"cmd", "get"}, {"path", "MainGame"}, {"component", "MainGame"}, {"field", "Win"}}).dump());
     EXPECT_EQ(win.value("value", false), r.won) << "the controller's own flag agrees";
     EXPECT_EQ(channel->sent("call"), 0);
@@ -138,13 +141,14 @@ INSTANTIATE_TEST_SUITE_P(Levels, PilotWinsLevels,
                                            LevelCase{"World4Layout1", "World 4", 0, 90},
                                            LevelCase{"World5Layout1", "World 5", 0, 90},
                                            LevelCase{"World6Layout1", "World 6", 0, 90, 8},
-                                           // The fortress: five or six quicker officers up again after 8 to 6 s.
+                                           // The fortress: five or six quicker officers, up again 8 to 6 s after a
+                                           // knock-down; each layout is won within eight tries.
                                            LevelCase{"World7Layout1", "World 7", 0, 90, 8},
-                                           LevelCase{"World7Layout2", "World 7", 1, 90, 8, "the pilot cannot yet keep this many officers down: they get up after 8 to 6 s"},
-                                           LevelCase{"World7Layout3", "World 7", 2, 90, 8, "the pilot cannot yet keep this many officers down: they get up after 8 to 6 s"},
-                                           LevelCase{"World7Layout4", "World 7", 3, 90, 8, "the pilot cannot yet keep this many officers down: they get up after 8 to 6 s"},
-                                           LevelCase{"World7Layout5", "World 7", 4, 90, 8, "the pilot cannot yet keep this many officers down: they get up after 8 to 6 s"},
-                                           LevelCase{"World7Layout6", "World 7", 5, 90, 8, "the pilot cannot yet keep this many officers down: they get up after 8 to 6 s"}),
+                                           LevelCase{"World7Layout2", "World 7", 1, 90, 8},
+                                           LevelCase{"World7Layout3", "World 7", 2, 90, 8},
+                                           LevelCase{"World7Layout4", "World 7", 3, 90, 8},
+                                           LevelCase{"World7Layout5", "World 7", 4, 90, 8},
+                                           LevelCase{"World7Layout6", "World 7", 5, 90, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
