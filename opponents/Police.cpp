@@ -1,10 +1,12 @@
 #include "opponents/Police.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/ByName.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -14,7 +16,6 @@ namespace opponents {
 
 using engine::CallOp;
 using engine::FindByClass;
-using engine::GetBool;
 
 namespace {
 constexpr float kCloneStepSpeed = 10;     // m/s a clone walks straight to its post
@@ -26,14 +27,53 @@ constexpr float kDiveMin = 2, kDiveMax = 4;  // m, flat, inclusive
 constexpr float kGhostDelay = 2, kSwatClipTime = 1;
 
 int PrefInt(std::string_view key, int fallback) { return engine::Prefs().GetInt(key, fallback); }
+
+/// engine::GetBool with each field found once: every officer reads the same few fields of the
+/// same player and level controller several times a frame, and a name lookup hashes the
+/// name each time. Keyed by the class and the address and length of the name (the names
+/// here are literals); a class whose field list has grown since is looked up again.
+bool ReadBool(const engine::Component* c, std::string_view field, bool fallback = false) {
+    if (!c) return fallback;
+    struct Entry {
+        const engine::TypeDesc* type;
+        const char* name;
+        std::size_t length;
+        const engine::FieldDesc* data;  ///< the class's fields.data() then
+        std::size_t size;               ///< and fields.size()
+        const engine::FieldDesc* found;
+    };
+    static Entry cache[16];
+    static std::size_t used = 0;
+    const engine::TypeDesc& t = c->type();
+    const engine::FieldDesc* f = nullptr;
+    bool hit = false;
+    for (std::size_t i = 0; i < used; ++i) {
+        Entry& e = cache[i];
+        if (e.type == &t && e.name == field.data() && e.length == field.size() && e.data == t.fields.data() &&
+            e.size == t.fields.size()) {
+            f = e.found;
+            hit = true;
+            break;
+        }
+    }
+    if (!hit) {
+        f = t.FindField(field);
+        // Full: the oldest entry goes (a layout rarely asks more than a handful).
+        static std::size_t next = 0;
+        Entry& e = used < std::size(cache) ? cache[used++] : cache[next++ % std::size(cache)];
+        e = {&t, field.data(), field.size(), t.fields.data(), t.fields.size(), f};
+    }
+    if (!f || f->type.kind != engine::FieldType::Kind::Bool) return fallback;
+    return f->get(*c).b;
+}
 }  // namespace
 
 // ---- reading the player and the level --------------------------------------------------------
 
 engine::Component* Police::Player() const { return FindByClass(Character.get(), "Character"); }
-bool Police::Hidden() const { return GetBool(Player(), "InvisibleFromPolice"); }
-bool Police::Caught() const { return GetBool(Player(), "Wasted"); }
-bool Police::LevelLost() const { return GetBool(MG.get(), "Lose"); }
+bool Police::Hidden() const { return ReadBool(Player(), "InvisibleFromPolice"); }
+bool Police::Caught() const { return ReadBool(Player(), "Wasted"); }
+bool Police::LevelLost() const { return ReadBool(MG.get(), "Lose"); }
 
 engine::Vec3 Police::FlatPlayer() const {
     const engine::Vec3 me = transform().position();
@@ -87,7 +127,7 @@ void Police::Start() {
     AS = GetComponent<engine::AudioSource>();
     if (!AM) AM = GetComponent<engine::Animator>();
     if (!NMA) NMA = GetComponent<engine::NavMeshAgent>();
-    if (GetBool(MG.get(), "SceneGuide")) return;
+    if (ReadBool(MG.get(), "SceneGuide")) return;
     switch (Types) {
         case Type::Boss_Dive:
         case Type::Boss_Swat:
@@ -131,7 +171,7 @@ void Police::Update() {
             const bool hidden = Hidden();
             if (moving) {
                 if (hidden) {
-                    if (!GetBool(Player(), "ModePolice")) {
+                    if (!ReadBool(Player(), "ModePolice")) {
                         Chase = false;
                         RandomPoint();
                     } else if (!Confused) {
@@ -151,7 +191,7 @@ void Police::Update() {
                 const float d = FlatDistance();
                 if (ActivePoliceDive) {
                     if (StopPoliceDive) {
-                        if (d <= kCatchDistance && !GetBool(Player(), "ActiveTornado")) { Wasted(); StopSearch = true; }
+                        if (d <= kCatchDistance && !ReadBool(Player(), "ActiveTornado")) { Wasted(); StopSearch = true; }
                     } else if (d >= kDiveMin && d <= kDiveMax) {
                         CallOp(this, "PoliceDive", {engine::Value::Vector3(FlatPlayer())});
                     }
@@ -178,7 +218,7 @@ void Police::Update() {
                 if (d >= kAlertGiveUpDistance || Hidden()) {
                     Detected = false;
                     RandomPoint();
-                } else if (d <= kCatchDistance && !GetBool(Player(), "ActiveTornado")) {
+                } else if (d <= kCatchDistance && !ReadBool(Player(), "ActiveTornado")) {
                     Wasted();
                     StopSearch = true;
                     Detected = false;
@@ -197,7 +237,7 @@ void Police::Update() {
             }
         }
     }
-    if (!LevelLost() && Dive && !Hidden() && !GetBool(Player(), "ActiveTornado") && FlatDistance() <= kCatchDistance) Wasted();
+    if (!LevelLost() && Dive && !Hidden() && !ReadBool(Player(), "ActiveTornado") && FlatDistance() <= kCatchDistance) Wasted();
 }
 
 void Police::PhysicsStep() {
@@ -281,7 +321,7 @@ void Police::ChaseCharacter() {
 
 void Police::Wasted() {
     engine::Component* player = Player();
-    if (GetBool(player, "Wasted") || GetBool(player, "Win")) return;
+    if (ReadBool(player, "Wasted") || ReadBool(player, "Win")) return;
     StopAllSequences();
     // The confusion timer has just been stopped with the rest: the confusion ends here, or
     // the mark would hang over him (and Confused stay set) for the rest of the level.
@@ -364,7 +404,7 @@ void Police::Death(engine::Ref<engine::Transform> PointExplosion) {
         rb->isKinematic = false;
         // Radius 0: the full force whatever the distance.
         engine::Component* player = Player();
-        if (GetBool(player, "ModeCyclops")) {
+        if (ReadBool(player, "ModeCyclops")) {
             rb->AddExplosionForce(kCyclopsForce, transform().position(), 0, 0, engine::ForceMode::Force);
             rb->AddForce(Character->transform().forward() * kCyclopsPush, engine::ForceMode::Impulse);
         } else {
@@ -378,7 +418,7 @@ void Police::Death(engine::Ref<engine::Transform> PointExplosion) {
     if (AM) AM->SetTrigger("RagDoll");
     SetColliders(VerticalCapsule, false);
     SetColliders(HorizontalCapsule, true);
-    if (!GetBool(MG.get(), "SceneGuide")) {
+    if (!ReadBool(MG.get(), "SceneGuide")) {
         if (Types != Type::Boss_Ghost) {
             // The level's table, indexed by the level counter; a counter past its end reads
             // the last entry, so an officer never stays down for good for want of a row.

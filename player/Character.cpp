@@ -13,6 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/ParticleRope.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/CharacterLook.h"
 #include "engine/render/ParticleSystem.h"
@@ -131,9 +132,12 @@ void Character::PhysicsStep() {
         coin.SetPosition(engine::MoveTowards(coin.position(), here, step));
     }
     // From just above the soles: the player stands with his position on the ground's very
-    // surface, where a ray starting exactly there can slip past it. His own colliders do not count.
+    // surface, where a ray starting exactly there can slip past it. His own colliders do not
+    // count: those of his body are not even measured (the ray starts inside his capsule).
     const engine::ColliderHit* ground = nullptr;
-    const auto hits = engine::Physics::RaycastAll(here + engine::Vec3{0, kProbeLift, 0}, engine::Vec3::up() * -1.0f);
+    const auto hits = engine::Physics::RaycastAll(here + engine::Vec3{0, kProbeLift, 0}, engine::Vec3::up() * -1.0f,
+                                                  engine::Physics::Infinity, engine::Physics::AllLayers, false,
+                                                  GetComponent<engine::Rigidbody>());
     for (const engine::ColliderHit& h : hits)
         if (h.gameObject && h.gameObject != &gameObject() && !h.gameObject->transform().IsChildOf(transform()) &&
             (!ground || h.distance < ground->distance))

@@ -1,5 +1,6 @@
 #include "player/RopeLinks.h"
 
+#include <span>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -10,10 +11,13 @@ namespace player {
 void RopeLinks::LateUpdate() {
     engine::ParticleRope* r = rope ? rope.get() : GetComponent<engine::ParticleRope>();
     if (!r) return;
-    const std::vector<engine::Vec3> points = r->positions();
+    const std::span<const engine::Vec3> points = r->positionsView();
     const std::vector<engine::ObjectRef>& pieces = transform().children();
     if (points.size() < 2 || pieces.empty()) return;
     const std::size_t segments = points.size() - 1;
+    // The pieces are this object's children: their parent's pose is the same for all.
+    const engine::Quat toLocal = transform().rotation().conjugate();
+    const engine::Quat quarter = engine::Quat::Euler({0, 0, 90});
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         engine::GameObject* piece = pieces[i].get();
         if (!piece) continue;
@@ -23,11 +27,16 @@ void RopeLinks::LateUpdate() {
         const float f = along - float(s);
         const engine::Vec3 a = points[s], b = points[s + 1];
         engine::Transform& t = piece->transform();
-        t.SetPosition(engine::Lerp(a, b, f));
         const engine::Vec3 dir = b - a;
         if (dir.length() > 1e-5f) {
-            t.SetForward(dir);
-            if (alternate && i % 2 == 1) t.Rotate({0, 0, 90});
+            // Placed and turned to the segment in one change, with the very values the
+            // position, the forward and the alternate quarter turn set one by one give.
+            const engine::Vec3 local = transform().worldToLocal().transformPoint(engine::Lerp(a, b, f));
+            engine::Quat turn = toLocal * engine::Quat::LookRotation(dir.normalized());
+            if (alternate && i % 2 == 1) turn = turn.normalized() * quarter;
+            t.SetLocalPositionAndRotation(local, turn);
+        } else {
+            t.SetPosition(engine::Lerp(a, b, f));
         }
         if (stretch) {
             engine::Vec3 s3 = t.localScale();

@@ -10,7 +10,7 @@ namespace engine {
 
 void Transform::Touch() {
     ++changeCount_;
-    worldCached_ = rotationCached_ = false;
+    worldCached_ = inverseCached_ = rotationCached_ = false;
     for (const ObjectRef& c : children_)
         if (GameObject* o = c.get()) o->transform().Touch();
 }
@@ -18,6 +18,11 @@ void Transform::Touch() {
 void Transform::SetLocalPosition(Vec3 p) { localPosition_ = p; Touch(); }
 void Transform::SetLocalRotation(Quat q) { localRotation_ = q.normalized(); Touch(); }
 void Transform::SetLocalScale(Vec3 s) { localScale_ = s; Touch(); }
+void Transform::SetLocalPositionAndRotation(Vec3 p, Quat q) {
+    localPosition_ = p;
+    localRotation_ = q.normalized();
+    Touch();
+}
 
 Transform* Transform::parent() const {
     GameObject* p = parent_.get();
@@ -31,6 +36,13 @@ Mat4 Transform::localToWorld() const {
     worldCache_ = p ? p->localToWorld() * local : local;
     worldCached_ = true;
     return worldCache_;
+}
+
+Mat4 Transform::worldToLocal() const {
+    if (inverseCached_) return inverseCache_;
+    inverseCache_ = localToWorld().inverse();
+    inverseCached_ = true;
+    return inverseCache_;
 }
 
 Vec3 Transform::position() const {
@@ -61,6 +73,12 @@ void Transform::SetPosition(Vec3 world) {
 void Transform::SetRotation(Quat world) {
     const Transform* p = parent();
     SetLocalRotation(p ? p->rotation().conjugate() * world : world);
+}
+
+void Transform::SetPositionAndRotation(Vec3 world, Quat worldRotation) {
+    const Transform* p = parent();
+    if (!p) return SetLocalPositionAndRotation(world, worldRotation);
+    SetLocalPositionAndRotation(p->worldToLocal().transformPoint(world), p->rotation().conjugate() * worldRotation);
 }
 
 void Transform::SetLossyScale(Vec3 s) {

@@ -21,6 +21,9 @@ public:
     void SetLocalPosition(Vec3 p);
     void SetLocalRotation(Quat q);
     void SetLocalScale(Vec3 s);
+    /// Both at once: the same values as SetLocalPosition then SetLocalRotation, with one
+    /// change (one walk of the subtree) instead of two.
+    void SetLocalPositionAndRotation(Vec3 p, Quat q);
     void SetLocalEulerAngles(Vec3 deg) { SetLocalRotation(Quat::Euler(deg)); }
 
     // ---- world ----
@@ -31,11 +34,14 @@ public:
     Vec3 lossyScale() const;
     void SetPosition(Vec3 p);
     void SetRotation(Quat q);
+    /// Both at once: the same values as SetPosition then SetRotation, with one change (one
+    /// walk of the subtree) instead of two.
+    void SetPositionAndRotation(Vec3 p, Quat q);
     void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
     /// Sets the world-space scale as closely as the parent's scale allows.
     void SetLossyScale(Vec3 s);
     Mat4 localToWorld() const;
-    Mat4 worldToLocal() const { return localToWorld().inverse(); }
+    Mat4 worldToLocal() const;
 
     Vec3 forward() const { return rotation() * Vec3::forward(); }
     Vec3 right() const { return rotation() * Vec3::right(); }
@@ -86,9 +92,13 @@ private:
     std::uint32_t changeCount_ = 0;
     // The world pose, kept until this transform or an ancestor changes (Touch clears it for
     // the whole subtree): every position() and rotation() would otherwise walk to the root.
+    // The inverse is kept too: placing children by world position (a chain's links, a
+    // level's agents) would otherwise invert the same matrix once per child.
     mutable Mat4 worldCache_;
+    mutable Mat4 inverseCache_;
     mutable Quat rotationCache_;
     mutable bool worldCached_ = false;
+    mutable bool inverseCached_ = false;
     mutable bool rotationCached_ = false;
 };
 

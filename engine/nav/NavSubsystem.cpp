@@ -212,17 +212,24 @@ void NavSubsystem::WriteTransform(NavMeshAgent& a, float dt) {
     if (a.gameObject().destroying()) return;
     Transform& t = a.transform();
     const Vec3 p = nav_->Position(a.id_);
-    if (!(p == a.placedAt_ && t.changeCount() == a.placedChange_)) t.SetPosition(p);
+    const bool move = !(p == a.placedAt_ && t.changeCount() == a.placedChange_);
+    // The turn does not depend on the position: worked out first, both go in as one change
+    // (an officer's whole subtree is walked once instead of twice).
+    bool turn = false;
+    Quat next;
     if (a.updateRotation && dt > 0) {
         Vec3 v = nav_->Velocity(a.id_);
         v.y = 0;
         if (v.lengthSquared() > NavMeshAgent::kTurnMinSpeed * NavMeshAgent::kTurnMinSpeed) {
             const Quat want = Quat::LookRotation(v, Vec3::up());
             const Quat now = t.rotation();
-            const Quat next = Quat::RotateTowards(now, want, std::max(0.0f, a.angularSpeed) * dt);
-            if (!(next == now)) t.SetRotation(next);
+            next = Quat::RotateTowards(now, want, std::max(0.0f, a.angularSpeed) * dt);
+            turn = !(next == now);
         }
     }
+    if (move && turn) t.SetPositionAndRotation(p, next);
+    else if (move) t.SetPosition(p);
+    else if (turn) t.SetRotation(next);
     a.placedAt_ = t.position();
     a.placedChange_ = t.changeCount();
 }

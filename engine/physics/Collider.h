@@ -92,6 +92,7 @@ private:
     /// collider on a body's descendant, its changeCount minus the body object's.
     std::uint32_t synced_ = 0;
     bool onHostObject_ = false;   ///< on the very object of the body it belongs to
+    Vec3 hostScale_;              ///< its body object's lossy scale when its shape was last worked out
     std::uint32_t rebuilt_ = 0;   ///< step that first reports its new shape (0 = none pending)
     int layer_ = 0;               ///< static colliders: layer handed to the physics
     ShapeDesc built_;             ///< as handed to the physics, in the body's frame

@@ -17,6 +17,10 @@ std::vector<Vec3> ParticleRope::positions() const {
     return {p.begin(), p.end()};
 }
 
+std::span<const Vec3> ParticleRope::positionsView() const {
+    return sim_ ? sim_->Positions() : std::span<const Vec3>();
+}
+
 float ParticleRope::currentLength() const { return sim_ ? sim_->Length() : restLength; }
 float ParticleRope::pathLength() const { return sim_ ? sim_->PathLength() : 0.0f; }
 

@@ -9,6 +9,7 @@
 // Changing `first`/`last` re-attaches that end at the next step, as Attach does.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -37,6 +38,9 @@ public:
 
     /// segments + 1 world positions, first end first; empty before the first physics step.
     std::vector<Vec3> positions() const;
+    /// The same positions without a copy; valid until the next physics step or a change of
+    /// the rope's fields.
+    std::span<const Vec3> positionsView() const;
     /// The rest length the rope has now (on its way to restLength after a change).
     float currentLength() const;
     /// Sum of the segment lengths now, metres.

@@ -16,9 +16,10 @@ std::optional<ColliderHit> Physics::Raycast(Vec3 origin, Vec3 direction, float m
 }
 
 std::vector<ColliderHit> Physics::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
-                                             bool includeTriggers) {
+                                             bool includeTriggers, const Rigidbody* ignore) {
     PhysicsSubsystem* p = Current();
-    return p ? p->RaycastAll(origin, direction, maxDistance, layerMask, includeTriggers) : std::vector<ColliderHit>{};
+    return p ? p->RaycastAll(origin, direction, maxDistance, layerMask, includeTriggers, ignore)
+             : std::vector<ColliderHit>{};
 }
 
 std::vector<Collider*> Physics::OverlapSphere(Vec3 centre, float radius, int layerMask, bool includeTriggers) {

@@ -18,7 +18,8 @@ public:
     static std::optional<ColliderHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance = Infinity,
                                               int layerMask = AllLayers, bool includeTriggers = false);
     static std::vector<ColliderHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance = Infinity,
-                                               int layerMask = AllLayers, bool includeTriggers = false);
+                                               int layerMask = AllLayers, bool includeTriggers = false,
+                                               const Rigidbody* ignore = nullptr);
     static std::vector<Collider*> OverlapSphere(Vec3 centre, float radius, int layerMask = AllLayers,
                                                 bool includeTriggers = false);
     /// The current World's physics subsystem, or null.

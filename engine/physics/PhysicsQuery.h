@@ -10,6 +10,9 @@ namespace engine {
 struct QueryFilter {
     std::uint32_t layerMask = 0xFFFFFFFFu;  ///< bit n set = bodies on layer n are considered
     bool includeTriggers = false;           ///< trigger shapes are skipped unless this is set
+    /// A body whose shapes are skipped before they are measured (the asker's own, e.g. a
+    /// ground probe starting inside its capsule); none by default.
+    BodyId ignoreBody{};
 };
 
 struct RaycastHit {

@@ -322,6 +322,7 @@ ShapeDesc PhysicsSubsystem::ShapeFor(Collider& c, const Rigidbody* host, bool& o
         d = box;
     }
     c.built_ = d;
+    c.hostScale_ = host ? host->transform().lossyScale() : Vec3{};
     c.builtTrigger_ = c.isTrigger;
     c.builtCenter_ = c.center;
     c.builtMaterial_ = c.material;
@@ -545,8 +546,12 @@ void PhysicsSubsystem::SyncCollider(Collider& c, Rigidbody* host, bool hostMoved
         if (const int layer = c.gameObject().layer(); layer != c.layer_) physics_.SetLayer(c.ownBody_, c.layer_ = layer);
     const bool fields = c.ShapeFieldsChanged() || !(c.center == c.builtCenter_);
     // A collider on its body's own object moves with it by definition: only a change the
-    // game made to that transform (scale, or a re-parenting) can matter.
-    const bool moved = host && c.onHostObject_ ? hostMoved : hostMoved || SyncMark(c, host) != c.synced_;
+    // game made to that transform (scale, or a re-parenting) can matter. One on a descendant
+    // keeps its place in the body when the body is moved or turned as a whole (an officer
+    // steered by the crowd, each frame): only its own moves and the body's scale reshape it.
+    bool moved = false;
+    if (host && c.onHostObject_) moved = hostMoved;
+    else moved = SyncMark(c, host) != c.synced_ || (hostMoved && !(host->transform().lossyScale() == c.hostScale_));
     if (!fields && !moved) return;
     if (fields) c.shapeReported_ = false;
     c.synced_ = SyncMark(c, host);
@@ -633,13 +638,8 @@ void PhysicsSubsystem::WriteBack() {
         const Vec3 p = physics_.Position(id);
         const Quat q = physics_.Rotation(id);
         if (!(p == rb->writtenPosition_) || !(q == rb->writtenRotation_) || t.changeCount() != rb->synced_) {
-            if (!rb->root_) {
-                t.SetPosition(p);
-                t.SetRotation(q);
-            } else {  // a root: world is local
-                t.SetLocalPosition(p);
-                t.SetLocalRotation(q);
-            }
+            if (!rb->root_) t.SetPositionAndRotation(p, q);
+            else t.SetLocalPositionAndRotation(p, q);  // a root: world is local
             rb->writtenPosition_ = p;
             rb->writtenRotation_ = q;
         }
@@ -651,8 +651,7 @@ void PhysicsSubsystem::WriteBack() {
         auto* rb = static_cast<Rigidbody*>(world_.ResolveComponent(h));
         if (!rb || rb->physics_ != this || !rb->hasMoveTarget_ || !rb->appliedKinematic_ || !rb->body_) continue;
         Transform& t = rb->gameObject().transform();
-        t.SetPosition(rb->movePosition_);
-        t.SetRotation(rb->moveRotation_);
+        t.SetPositionAndRotation(rb->movePosition_, rb->moveRotation_);
         rb->hasMoveTarget_ = false;
         rb->synced_ = t.changeCount();
         parents = parents || t.childCount() > 0;
@@ -665,8 +664,7 @@ void PhysicsSubsystem::WriteBack() {
         if (!rb->body_ || rb->appliedKinematic_) continue;
         Transform& t = rb->gameObject().transform();
         if (t.changeCount() == rb->synced_) continue;
-        t.SetPosition(physics_.Position(rb->body_));
-        t.SetRotation(physics_.Rotation(rb->body_));
+        t.SetPositionAndRotation(physics_.Position(rb->body_), physics_.Rotation(rb->body_));
         rb->synced_ = t.changeCount();
     }
 }
@@ -753,7 +751,17 @@ bool PhysicsSubsystem::Deliver(Collider& self, Collider& other, int hook, const 
 
     const bool trigger = hook & 4;
     const int kind = hook & 3;
-    Collision col;
+    if (collisions_.size() <= collisionDepth_) collisions_.push_back(std::make_unique<Collision>());
+    Collision& col = *collisions_[collisionDepth_];
+    struct Nest {
+        std::size_t& depth;
+        explicit Nest(std::size_t& d) : depth(d) { ++depth; }
+        ~Nest() { --depth; }
+    } nest(collisionDepth_);
+    col.gameObject = {};
+    col.collider = nullptr;
+    col.relativeVelocity = {};
+    col.contacts.clear();
     if (!trigger) {
         // The other side is named by its body: a collider on a child of a body (an officer's
         // standing capsule) is part of that body, and what a hook tests (tag, components)
@@ -765,7 +773,6 @@ bool PhysicsSubsystem::Deliver(Collider& self, Collider& other, int hook, const 
             const ContactEvent& e = *side->event;
             // The event's velocity is A's minus B's; the hook wants the other's minus this one's.
             col.relativeVelocity = side->isA ? -e.relativeVelocity : e.relativeVelocity;
-            col.contacts.reserve(e.pointCount);
             for (int i = 0; i < e.pointCount; ++i) {
                 ContactPoint p = e.points[std::size_t(i)];
                 if (!side->isA) p.normal = -p.normal;  // from the other toward this one
@@ -955,12 +962,14 @@ std::optional<ColliderHit> PhysicsSubsystem::Raycast(Vec3 origin, Vec3 direction
 }
 
 std::vector<ColliderHit> PhysicsSubsystem::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
-                                                      bool includeTriggers) {
+                                                      bool includeTriggers, const Rigidbody* ignore) {
     Flush();
     std::vector<ColliderHit> out;
     const float length = RayLength(maxDistance);
     if (length <= 0.0f) return out;
-    for (const RaycastHit& r : physics_.RaycastAll(origin, direction, length, FilterOf(layerMask, includeTriggers))) {
+    QueryFilter filter = FilterOf(layerMask, includeTriggers);
+    if (ignore && ignore->physics_ == this) filter.ignoreBody = ignore->body_;
+    for (const RaycastHit& r : physics_.RaycastAll(origin, direction, length, filter)) {
         Collider* c = ColliderOfTag(r.shapeTag);
         if (!c) continue;
         out.push_back({c, &c->gameObject(), c->attachedRigidbody(), r.point, r.normal, r.distance});

@@ -51,6 +51,7 @@
 namespace engine {
 
 class Component;
+struct Collision;
 class GameObject;
 class ParticleRope;
 class Rigidbody;
@@ -89,9 +90,11 @@ public:
     /// Nearest hit within maxDistance along `direction` (need not be unit length).
     std::optional<ColliderHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance = kMaxRayLength,
                                        int layerMask = kAllLayers, bool includeTriggers = false);
-    /// Every collider hit, nearest first.
+    /// Every collider hit, nearest first. The colliders of `ignore`'s body, when given, are
+    /// left out before they are measured (a probe starting inside its own capsule).
     std::vector<ColliderHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance = kMaxRayLength,
-                                        int layerMask = kAllLayers, bool includeTriggers = false);
+                                        int layerMask = kAllLayers, bool includeTriggers = false,
+                                        const Rigidbody* ignore = nullptr);
     /// Every collider overlapping the sphere, each once, in creation order of their shapes.
     std::vector<Collider*> OverlapSphere(Vec3 centre, float radius, int layerMask = kAllLayers,
                                          bool includeTriggers = false);
@@ -164,6 +167,11 @@ private:
     std::vector<Handle> rebuilt_;          ///< colliders whose new shape the next step reports
     std::vector<Handle> movers_;           ///< bodies with a MovePosition/MoveRotation target
     std::vector<Handle> receivers_;        ///< scratch for Deliver, used as a stack
+    /// What Deliver hands the collision hooks, one per level of nesting (a hook that ends a
+    /// pair hears exits inside its own delivery), kept so their contact lists are not
+    /// allocated for every contact.
+    std::vector<std::unique_ptr<Collision>> collisions_;
+    std::size_t collisionDepth_ = 0;
     std::vector<const TypeDesc*> silent_;  ///< engine types whose collision hooks are empty
     // BuildPending's scratch, kept to spare allocations.
     struct Member {

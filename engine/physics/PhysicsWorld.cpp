@@ -288,7 +288,9 @@ bool PhysicsWorld::Impl::PairAllowed(const btCollisionObject* o0, const btCollis
 bool PhysicsWorld::Impl::QueryAccepts(const btCollisionObject* o, const QueryFilter& f) const {
     if (o->getUserPointer() != this) return false;
     if (o->getUserIndex2() == kTriggerObject && !f.includeTriggers) return false;
-    const BodySlot& b = bodies[static_cast<std::uint32_t>(o->getUserIndex())];
+    const auto slot = static_cast<std::uint32_t>(o->getUserIndex());
+    const BodySlot& b = bodies[slot];
+    if (f.ignoreBody && f.ignoreBody.index == slot && f.ignoreBody.generation == b.generation) return false;
     return (f.layerMask >> b.layer) & 1u;
 }
 

@@ -152,6 +152,41 @@ const LifecycleCase kCases[] = {
      },
      Concat({{"A.SetUp", "A.OnActivate"}, kFrame, {"A.OnDeactivate", "A.OnDestroy"}})},
 
+    // The frame's lists are kept up to date in place after spawns and destroys: a spawned
+    // scene object runs after the scene's objects and before the long-lived ones.
+    {"SpawnedWhileAnotherGoesRunsBeforeTheLongLived",
+     R"([{"name": "A", "components": [{"type": "Probe"}]}, {"name": "B", "components": [{"type": "Probe"}]},
+         {"name": "L", "components": [{"type": "Probe"}]}])",
+     [](WorldFixture& f) {
+         f.world->KeepAcrossScenes(*f.At("L"));
+         f.Step();
+         HookLog().clear();
+         bool done = false;
+         Probe::action = [&done](Probe& p, const std::string& hook) {
+             if (!Is(p, "A", hook, "Update") || done) return;
+             done = true;
+             engine::TheWorld().Destroy(engine::TheWorld().FindPath("B"));
+             engine::TheWorld().Spawn("Spawned");
+         };
+         f.Step(2);
+         Probe::action = nullptr;
+     },
+     {"A.PhysicsStep", "B.PhysicsStep", "L.PhysicsStep", "A.Update", "S.SetUp", "S.OnActivate", "L.Update",
+      "A.LateUpdate", "L.LateUpdate", "B.OnDeactivate", "B.OnDestroy",
+      "S.Start", "A.PhysicsStep", "S.PhysicsStep", "L.PhysicsStep", "A.Update", "S.Update", "L.Update",
+      "A.LateUpdate", "S.LateUpdate", "L.LateUpdate"}},
+
+    {"ComponentAddedToAnEarlierObjectRunsInThatObjectsPlace",
+     R"([{"name": "A", "components": [{"type": "Probe"}]}, {"name": "B"}, {"name": "C", "components": [{"type": "Probe"}]}])",
+     [](WorldFixture& f) {
+         f.Step();
+         HookLog().clear();
+         f.At("B")->AddComponent<Probe>();
+         f.Step();
+     },
+     {"B.SetUp", "B.OnActivate", "B.Start", "A.PhysicsStep", "B.PhysicsStep", "C.PhysicsStep", "A.Update", "B.Update",
+      "C.Update", "A.LateUpdate", "B.LateUpdate", "C.LateUpdate"}},
+
     {"QuitVisitsActiveObjectsInOrder", kTwoProbes,
      [](WorldFixture& f) {
          f.world->Quit();

@@ -2,6 +2,7 @@
 // layer masks, triggers on request, and colliders that have just come or gone.
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "tests/physics/SceneFixture.h"
 
@@ -73,6 +74,34 @@ TEST_F(ColliderQueries, RaycastAllListsEveryHitNearestFirst) {
     EXPECT_EQ(names, (std::vector<std::string>{"Near", "Zone", "Far"}));
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_LT(hits[0].distance, hits[1].distance);
+}
+
+TEST_F(ColliderQueries, RaycastAllCanLeaveOutTheAskersOwnBodyAndOnlyIt) {
+    // A walker standing on the ground, its capsule and a child's box on its body, a child
+    // with a body of its own (a carried crate) under him: a probe from above him down.
+    auto box = [](const char* name, float y, bool body) {
+        json comps = json::array();
+        if (body) comps.push_back({{"type", "Rigidbody"}, {"isKinematic", true}});
+        comps.push_back({{"type", "BoxCollider"}, {"size", V(0.4f, 0.2f, 0.4f)}});
+        return json{{"name", name}, {"position", V(0, y, 0)}, {"components", comps}};
+    };
+    Open(json::array(
+        {{{"name", "Ground"}, {"position", V(0, -0.5f, 0)}, {"components", {{{"type", "BoxCollider"}, {"size", V(10, 1, 10)}}}}},
+         {{"name", "Walker"},
+          {"position", V(0, 1, 0)},
+          {"components", {{{"type", "Rigidbody"}, {"isKinematic", true}}, {{"type", "CapsuleCollider"}}}},
+          {"children", {box("Belt", 0, false), box("Crate", -0.5f, true)}}}}));
+    auto names = [](const std::vector<engine::ColliderHit>& hits) {
+        std::vector<std::string> out;
+        for (const auto& h : hits) out.push_back(h.gameObject->name);
+        return out;
+    };
+    const Vec3 from{0, 3, 0}, down{0, -1, 0};
+    EXPECT_EQ(names(engine::Physics::RaycastAll(from, down)), (std::vector<std::string>{"Walker", "Belt", "Crate", "Ground"}));
+    const auto* walker = Get<engine::Rigidbody>("Walker");
+    EXPECT_EQ(names(engine::Physics::RaycastAll(from, down, engine::Physics::Infinity, engine::Physics::AllLayers, false, walker)),
+              (std::vector<std::string>{"Crate", "Ground"}))
+        << "the crate's body is not the walker's";
 }
 
 TEST_F(ColliderQueries, ARayOfAnyLengthFindsTheGroundFarBelow) {

@@ -226,6 +226,30 @@ TEST_F(RigidbodyComponent, ShapesFollowTheObjectsScale) {
     EXPECT_NEAR(PositionOf("Big").y, 0.5f, 0.02f);
 }
 
+TEST_F(RigidbodyComponent, AChildColliderFollowsItsBodyMovedAndIsReshapedWhenTheBodyIsScaled) {
+    // A kinematic cart steered by its transform, a box on a child to its left. Moving the
+    // cart carries the box; scaling it while it moves grows the box and moves it out.
+    Open(json::array({{{"name", "Cart"}, {"position", V(0, 3, 0)},
+                       {"components", {{{"type", "Rigidbody"}, {"isKinematic", true}}}},
+                       {"children", {{{"name", "Left"}, {"position", V(-1, 0, 0)}, {"components", {{{"type", "BoxCollider"}}}}}}}}}));
+    Step();
+    auto hitsLeft = [this](float x, float z) {
+        const auto hit = physics().Raycast({x, 10, z}, {0, -1, 0});
+        return hit && hit->gameObject == At("Cart/Left");
+    };
+    for (int i = 1; i <= 3; ++i) {
+        At("Cart")->transform().SetPosition({0, 3, float(i)});
+        Step();
+    }
+    EXPECT_TRUE(hitsLeft(-1, 3)) << "carried along";
+    EXPECT_FALSE(hitsLeft(-1, 0)) << "not left behind";
+    At("Cart")->transform().SetPosition({0, 3, 4});
+    At("Cart")->transform().SetLocalScale({2, 2, 2});
+    Step();
+    EXPECT_TRUE(hitsLeft(-2.9f, 4)) << "twice as far out and twice as big";
+    EXPECT_FALSE(hitsLeft(-0.6f, 4));
+}
+
 TEST_F(RigidbodyComponent, ChildCollidersWithoutABodyJoinTheNearestBodyAbove) {
     Open(json::array({
         Floor(),
