@@ -38,16 +38,30 @@ bool GameObject::BuildDeferred(LoadResult& errors) {
     if (!deferred_ || prototype_) return true;
     const std::shared_ptr<const DeferredInstance> d = std::move(deferred_);
     deferred_.reset();  // once: a second activation, or a hook during this build, builds nothing
-    std::vector<Handle>& order = persistent_ ? world_->persistentOrder_ : world_->sceneOrder_;
+    World& w = *world_;
+    std::vector<Handle>& order = persistent_ ? w.persistentOrder_ : w.sceneOrder_;
     const std::size_t before = order.size();
+    const std::uint64_t firstNew = w.nextOrder_;
     const std::size_t known = errors.errors.size();
     DeferredInstance::Build(*this, *d, errors);
-    // The new objects were appended to the visiting order; they take their place right after
-    // this object, where the scene would have put them had it built them at load.
+    // The new objects were appended to the visiting order and numbered after everything.
+    // They take their place right after this object, where the scene would have put them had
+    // it built them at load: moved there in the list and numbered from this object on, and
+    // everything made after this object numbered on past them (its order otherwise kept).
     const auto end = order.begin() + std::ptrdiff_t(before);
-    if (order.size() > before)
-        if (auto self = std::find(order.begin(), end, handle_); self != end) std::rotate(self + 1, end, order.end());
-    world_->stageListsDirty_ = true;
+    const auto self = std::find(order.begin(), end, handle_);
+    std::uint64_t made = 0;
+    for (std::size_t i = before; i < order.size(); ++i) made += w.objects_.Get(order[i]) ? 1 : 0;
+    if (made > 0 && self != end) {
+        const auto first = std::rotate(self + 1, end, order.end());  // where the old rest now starts
+        for (const std::vector<Handle>* list : {&w.sceneOrder_, &w.persistentOrder_})
+            for (Handle h : *list)
+                if (GameObject* o = w.objects_.Get(h); o && o->order_ > order_ && o->order_ < firstNew) o->order_ += made;
+        std::uint64_t next = order_;
+        for (auto it = self + 1; it != first; ++it)
+            if (GameObject* o = w.objects_.Get(*it)) o->order_ = ++next;
+    }
+    w.stageListsDirty_ = true;
     return errors.errors.size() == known;
 }
 

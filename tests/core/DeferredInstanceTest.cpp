@@ -68,6 +68,10 @@ TEST_F(DeferredInstanceTest, IsAPlaceholderUntilTurnedOnThenBuiltInPlaceOnce) {
     EXPECT_EQ(Order(), (std::vector<std::string>{"Manage", "Manage/Layout 1", "Manage/Layout 1/Cell", "Manage/Layout 1/Cell/Bars",
                                                  "Manage/Layout 1/Extra", "Manage/Layout 2", "Outside"}))
         << "the built objects take the placeholder's place in the visiting order";
+    std::vector<std::uint64_t> numbers;
+    world->ForEachObject(true, [&](GameObject& o) { numbers.push_back(o.order()); });
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << "and their creation numbers follow it";
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
     // The template's root where the entry is silent, the entry where it speaks.
     EXPECT_EQ(layout->tag, "Level");
     EXPECT_EQ(layout->transform().localPosition(), (engine::Vec3{0, 0, 5}));
