@@ -75,7 +75,7 @@ GameObject& World::NewObject(std::string name, Transform* parent, bool prototype
     }
     if (!prototype) {
         (o.persistent_ ? persistentOrder_ : sceneOrder_).push_back(o.handle_);
-        stageListsDirty_ = true;
+        NoteStageObject(o);
     }
     return o;
 }
@@ -87,7 +87,12 @@ Component& World::AttachComponent(GameObject& o, const TypeDesc& type) {
     c->handle_ = components_.Add(c.get());
     Component& ref = *c;
     o.components_.push_back(std::move(c));
-    if (!o.prototype_) stageListsDirty_ = true;
+    // A component with no per-frame hook is never listed. On an object made since the lists
+    // were last brought up to date it is picked up with its object; on an older one it
+    // belongs in the middle of the lists.
+    if (!o.prototype_ && (type.hooks & (kHookPhysicsStep | kHookUpdate | kHookLateUpdate)) && !stageListsDirty_ &&
+        std::find(stageMade_.rbegin(), stageMade_.rend(), o.handle_) == stageMade_.rend())
+        stageListsDirty_ = true;
     return ref;
 }
 
@@ -298,7 +303,7 @@ void World::RefreshActiveTree(GameObject& top) {
 void World::RemoveComponentNow(Component& c) {
     DeactivateComponent(c);
     c.removed_ = true;
-    stageListsDirty_ = true;
+    NoteStageGone(c);
     sequences_->StopOwner(c.handle_);
     invokes_->CancelOwner(c.handle_);
     removedComponents_.push_back(c.handle_);
@@ -345,10 +350,10 @@ void World::DestroyNow(GameObject& top) {
             sequences_->StopOwner(c->handle_);
             invokes_->CancelOwner(c->handle_);
             components_.Remove(c->handle_);
+            NoteStageGone(*c);
         }
         objects_.Remove(*it);  // frees the object and its components
         ++orderDirty_;
-        stageListsDirty_ = true;
     }
 }
 
@@ -586,7 +591,11 @@ void World::RunPendingStarts() {
 
 void World::RebuildStageLists() {
     for (auto& l : stageLists_) l.clear();
-    for (const std::vector<Handle>* list : {&sceneOrder_, &persistentOrder_})
+    stageMade_.clear();
+    stageGone_.clear();
+    for (const std::vector<Handle>* list : {&sceneOrder_, &persistentOrder_}) {
+        if (list == &persistentOrder_)
+            for (int k = 0; k < 3; ++k) stageSceneEnd_[k] = stageLists_[k].size();
         for (Handle h : *list)
             if (GameObject* o = objects_.Get(h))
                 for (std::size_t k = 1; k < o->components_.size(); ++k) {  // 0 is the transform
@@ -597,14 +606,90 @@ void World::RebuildStageLists() {
                     if (hooks & kHookUpdate) stageLists_[1].push_back(c);
                     if (hooks & kHookLateUpdate) stageLists_[2].push_back(c);
                 }
+    }
     stageListsDirty_ = false;
+}
+
+namespace {
+/// Changes between two stages beyond which walking every object is cheaper (a scene load).
+constexpr std::size_t kMaxStageEdits = 512;
+constexpr std::uint32_t kStageHooks = kHookPhysicsStep | kHookUpdate | kHookLateUpdate;
+}  // namespace
+
+void World::NoteStageObject(const GameObject& o) {
+    if (stageListsDirty_) return;
+    if (stageMade_.size() + stageGone_.size() >= kMaxStageEdits) {
+        stageListsDirty_ = true;
+        return;
+    }
+    stageMade_.push_back(o.handle_);
+}
+
+void World::NoteStageGone(const Component& c) {
+    if (stageListsDirty_ || !(c.type_->hooks & kStageHooks) || &c == c.object_->transform_) return;
+    if (stageMade_.size() + stageGone_.size() >= kMaxStageEdits) {
+        stageListsDirty_ = true;
+        return;
+    }
+    stageGone_.push_back(&c);
+}
+
+void World::UpdateStageLists() {
+    if (stageListsDirty_) {
+        RebuildStageLists();
+        return;
+    }
+    if (!stageGone_.empty()) {
+        // Compared as addresses only: a freed component is never read. A new component that
+        // took a freed one's address is not listed yet (it is added below).
+        const std::less<const Component*> before;
+        std::sort(stageGone_.begin(), stageGone_.end(), before);
+        for (int k = 0; k < 3; ++k) {
+            std::vector<Component*>& list = stageLists_[k];
+            std::size_t out = 0, sceneEnd = 0;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (std::binary_search(stageGone_.begin(), stageGone_.end(), list[i], before)) continue;
+                if (i < stageSceneEnd_[k]) ++sceneEnd;
+                list[out++] = list[i];
+            }
+            list.resize(out);
+            stageSceneEnd_[k] = sceneEnd;
+        }
+        stageGone_.clear();
+    }
+    if (!stageMade_.empty()) {
+        // After every listed object in its order list: its components go at the end of the
+        // scene part or of the long-lived part, as a rebuild would put them.
+        std::vector<Component*> scene[3];
+        for (Handle h : stageMade_) {
+            GameObject* o = objects_.Get(h);
+            if (!o) continue;
+            for (std::size_t k = 1; k < o->components_.size(); ++k) {  // 0 is the transform
+                Component* c = o->components_[k].get();
+                if (c->removed_) continue;
+                const std::uint32_t hooks = c->type_->hooks;
+                for (int l = 0; l < 3; ++l) {
+                    if (!(hooks & (l == 0 ? kHookPhysicsStep : l == 1 ? kHookUpdate : kHookLateUpdate))) continue;
+                    if (o->persistent_) stageLists_[l].push_back(c);
+                    else scene[l].push_back(c);
+                }
+            }
+        }
+        for (int l = 0; l < 3; ++l) {
+            if (scene[l].empty()) continue;
+            auto at = stageLists_[l].begin() + std::ptrdiff_t(stageSceneEnd_[l]);
+            stageLists_[l].insert(at, scene[l].begin(), scene[l].end());
+            stageSceneEnd_[l] += scene[l].size();
+        }
+        stageMade_.clear();
+    }
 }
 
 template <class F>
 void World::ForEachRunningComponent(std::uint32_t hook, F&& f) {
     // Components are freed only at the end of the frame, so the list's pointers stay valid
     // for the stage; things created during the stage join at the next one.
-    if (stageListsDirty_) RebuildStageLists();
+    if (stageListsDirty_ || !stageMade_.empty() || !stageGone_.empty()) UpdateStageLists();
     const std::vector<Component*>& list = stageLists_[hook == kHookPhysicsStep ? 0 : hook == kHookUpdate ? 1 : 2];
     // activeNotified_ is "enabled, not removed and the object active in the hierarchy";
     // reading only the component's own flags keeps this loop off the objects' cache lines.

@@ -169,6 +169,13 @@ private:
     /// Calls `f` for every running component whose type has `hook`, in visiting order.
     template <class F> void ForEachRunningComponent(std::uint32_t hook, F&& f);
     void RebuildStageLists();
+    /// Brings the stage lists up to date with the objects made and the components gone since
+    /// they were last built, without walking every object.
+    void UpdateStageLists();
+    /// Objects made since: their components go at the end of their part of the lists.
+    void NoteStageObject(const GameObject& o);
+    /// A listed component is freed or removed: its entries go at the next stage.
+    void NoteStageGone(const Component& c);
     void MarkDying(GameObject& top);
     void FlushDestroys();
     void ChangeScene(const std::string& name, LoadResult* result);
@@ -203,10 +210,17 @@ private:
     bool quitRequested_ = false;
     bool quitDone_ = false;
     int orderDirty_ = 0;  ///< dead entries in the order lists, compacted at the flush
-    /// Components with a physics-step, frame-step or late-step hook, in visiting order;
-    /// rebuilt at the start of a stage after objects or components came or went.
+    /// Components with a physics-step, frame-step or late-step hook, in visiting order:
+    /// the scene objects' first (up to stageSceneEnd_), then the long-lived ones'. Brought
+    /// up to date at the start of a stage: objects made since and components gone since are
+    /// added and taken out in place; anything else that changes the order (a component
+    /// added to an older object, an object kept across scenes, a large batch of changes)
+    /// rebuilds them from the object lists.
     std::vector<Component*> stageLists_[3];
+    std::size_t stageSceneEnd_[3] = {0, 0, 0};
     bool stageListsDirty_ = true;
+    std::vector<Handle> stageMade_;               ///< objects made since, in creation order
+    std::vector<const Component*> stageGone_;     ///< freed or removed since; compared, never read
 };
 
 /// Shortcuts for game code.
