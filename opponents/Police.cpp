@@ -168,7 +168,8 @@ void Police::Update() {
         if (FollowVehicle) {
             if (moving && Character) nma->SetDestination(FlatPlayer());
         } else if (Chase) {
-            const bool hidden = Hidden();
+            engine::Component* player = Player();
+            const bool hidden = ReadBool(player, "InvisibleFromPolice");
             if (moving) {
                 if (hidden) {
                     if (!ReadBool(Player(), "ModePolice")) {
@@ -182,7 +183,11 @@ void Police::Update() {
                     nma->SetDestination(FlatPlayer());
                 }
             }
-            if (Hidden() || Caught()) {
+            // Unless the officer gave up or got confused just now, only the crowd was asked
+            // something since: the player and his flag are as just read.
+            const bool reread = moving && hidden;
+            if (reread) player = Player();
+            if ((reread ? ReadBool(player, "InvisibleFromPolice") : hidden) || ReadBool(player, "Wasted")) {
                 if (LevelLost()) {
                     Chase = false;
                     RandomPoint();

@@ -56,16 +56,17 @@ engine::Camera* WayPoint::TheCamera() {
     return camera_ ? camera_.get() : engine::Camera::Main();
 }
 
-WayPoint::Placement WayPoint::Place(const engine::Camera& camera, engine::Vec3 target, engine::Vec2 size) const {
-    const engine::Transform& eye = camera.transform();
-    const float d = engine::Dot(target - eye.position(), eye.forward());
+WayPoint::Placement WayPoint::Place(const engine::CameraView& eye, const engine::CanvasMapping& mapping,
+                                    engine::Vec3 target, engine::Vec2 size) const {
+    const float d = engine::Dot(target - eye.position, eye.rotation * engine::Vec3::forward());
     engine::Vec2 p;
     if (d <= kBehindDepth) {
         // Behind the camera (or just in front of it) the projection is meaningless: the
         // arrow sits on the bottom edge under the mirrored point.
-        p = {camera.WorldToScreenPoint(engine::Vec3{target.x, target.y, -target.z} + OffSet).x, InsetBottom + size.y / 2};
+        p = {engine::WorldToScreen(eye, mapping, engine::Vec3{target.x, target.y, -target.z} + OffSet).x,
+             InsetBottom + size.y / 2};
     } else {
-        const engine::Vec3 s = camera.WorldToScreenPoint(target + OffSet);
+        const engine::Vec3 s = engine::WorldToScreen(eye, mapping, target + OffSet);
         p = {s.x, s.y};
     }
     const float left = size.x / 2, right = engine::kCanvasWidth - size.x / 2;
@@ -88,6 +89,9 @@ void WayPoint::LateUpdate() {
     engine::Camera* camera = TheCamera();
     if (!camera) return;
     const bool lost = engine::GetBool(MG.get(), "Lose");
+    // The camera's view and the canvas are the same for every arrow of the frame.
+    const engine::CameraView eye = camera->View();
+    const engine::CanvasMapping mapping = engine::CurrentCanvasMapping();
     const std::size_t n = std::min({AllPrison.size(), IMG_WayPoint.size(), Target.size()});
     for (std::size_t i = 0; i < n; ++i) {
         engine::ui::Image* img = IMG_WayPoint[i].get();
@@ -100,7 +104,7 @@ void WayPoint::LateUpdate() {
         }
         const auto* rect = arrow.GetComponent<engine::ui::RectTransform>();
         const engine::Vec2 size = rect ? rect->size() : engine::Vec2{100, 100};
-        const Placement at = Place(*camera, target->position(), size);
+        const Placement at = Place(eye, mapping, target->position(), size);
         Pos = at.position;
         const float z = arrow.transform().position().z;
         arrow.transform().SetPosition({Pos.x, Pos.y, z});

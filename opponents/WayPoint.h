@@ -17,6 +17,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/CameraView.h"
 #include "engine/ui/Image.h"
 
 namespace opponents {
@@ -55,15 +56,17 @@ public:
     /// updating them.
     void ManageWayPoint();
 
-    /// Where arrow i goes and how it is turned, for a target at `target` seen by `camera`,
-    /// an arrow of `size` canvas units: the canvas point and the angle, or no angle when the
-    /// target is on screen (the arrow is hidden).
+    /// Where arrow i goes and how it is turned, for a target at `target` seen from `eye`
+    /// (the camera's view, put on the canvas by `mapping`), an arrow of `size` canvas units:
+    /// the canvas point and the angle, or no angle when the target is on screen (the arrow
+    /// is hidden).
     struct Placement {
         engine::Vec2 position;
         bool onEdge = false;
         float angle = 0;  ///< degrees about the screen axis
     };
-    Placement Place(const engine::Camera& camera, engine::Vec3 target, engine::Vec2 size) const;
+    Placement Place(const engine::CameraView& eye, const engine::CanvasMapping& mapping, engine::Vec3 target,
+                    engine::Vec2 size) const;
 
     static void Describe(engine::TypeInfo<WayPoint>& t);
 

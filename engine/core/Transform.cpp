@@ -8,11 +8,16 @@
 
 namespace engine {
 
+// The tree is walked through the object's own world (the one world there is) rather than
+// through ObjectRef::get, which looks that world up again for every link: a pose read or a
+// change walks up or down the tree once per frame for every moving object.
 void Transform::Touch() {
     ++changeCount_;
     worldCached_ = inverseCached_ = rotationCached_ = false;
+    if (children_.empty()) return;
+    const World& w = gameObject().world();
     for (const ObjectRef& c : children_)
-        if (GameObject* o = c.get()) o->transform().Touch();
+        if (GameObject* o = w.Resolve(c.handle())) o->transform().Touch();
 }
 
 void Transform::SetLocalPosition(Vec3 p) { localPosition_ = p; Touch(); }
@@ -25,7 +30,8 @@ void Transform::SetLocalPositionAndRotation(Vec3 p, Quat q) {
 }
 
 Transform* Transform::parent() const {
-    GameObject* p = parent_.get();
+    if (!parent_.handle()) return nullptr;
+    GameObject* p = gameObject().world().Resolve(parent_.handle());
     return p ? &p->transform() : nullptr;
 }
 

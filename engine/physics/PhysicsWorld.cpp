@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -1435,13 +1436,13 @@ void PhysicsWorld::SphereOverlap(Vec3 centre, float radius, const QueryFilter& f
                                  std::vector<OverlapHit>& out) const {
     out.clear();
     if (!(radius > 0.0f) || !std::isfinite(radius)) return;
-    btSphereShape sphere(radius);
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(centre)));
+    // The probe object is made only for a shape measured by Bullet (few are): building a
+    // collision object costs as much as measuring a dozen boxes.
+    std::optional<btSphereShape> sphere;
+    std::optional<btCollisionObject> probe;
     Impl::OverlapCollector c;
     c.impl = impl_.get();
-    c.query = &probe;
+    c.query = nullptr;
     c.filter = filter;
     // Boxes, spheres and capsules are measured here with the distances Bullet's own
     // sphere-box and convex tests use (a box's margin rounds its edges); contactTest would
@@ -1472,7 +1473,16 @@ void PhysicsWorld::SphereOverlap(Vec3 centre, float radius, const QueryFilter& f
         } else {
             touches(shape, o->getWorldTransform(), 0);
         }
-        if (!exact) impl_->world.contactPairTest(&probe, const_cast<btCollisionObject*>(o), c);
+        if (!exact) {
+            if (!probe) {
+                sphere.emplace(radius);
+                probe.emplace();
+                probe->setCollisionShape(&*sphere);
+                probe->setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(centre)));
+                c.query = &*probe;
+            }
+            impl_->world.contactPairTest(&*probe, const_cast<btCollisionObject*>(o), c);
+        }
     }
     const Impl& w = *impl_;
     std::sort(c.found.begin(), c.found.end(), [&w](const auto& l, const auto& r) {
