@@ -545,13 +545,12 @@ void PhysicsSubsystem::SyncCollider(Collider& c, Rigidbody* host, bool hostMoved
     if (c.ownBody_)
         if (const int layer = c.gameObject().layer(); layer != c.layer_) physics_.SetLayer(c.ownBody_, c.layer_ = layer);
     const bool fields = c.ShapeFieldsChanged() || !(c.center == c.builtCenter_);
-    // A collider on its body's own object moves with it by definition: only a change the
-    // game made to that transform (scale, or a re-parenting) can matter. One on a descendant
-    // keeps its place in the body when the body is moved or turned as a whole (an officer
-    // steered by the crowd, each frame): only its own moves and the body's scale reshape it.
-    bool moved = false;
-    if (host && c.onHostObject_) moved = hostMoved;
-    else moved = SyncMark(c, host) != c.synced_ || (hostMoved && !(host->transform().lossyScale() == c.hostScale_));
+    // A collider on its body's own object moves with it by definition, and one on a
+    // descendant keeps its place in the body when the body is moved or turned as a whole (an
+    // officer steered by the crowd, a player steered by the stick, each frame): only its own
+    // moves and the body's scale (changed, or changed by a re-parenting) reshape it.
+    const bool rescaled = hostMoved && !(host->transform().lossyScale() == c.hostScale_);
+    const bool moved = host && c.onHostObject_ ? rescaled : SyncMark(c, host) != c.synced_ || rescaled;
     if (!fields && !moved) return;
     if (fields) c.shapeReported_ = false;
     c.synced_ = SyncMark(c, host);
