@@ -179,6 +179,13 @@ SessionResult Session::Run() {
 
         PlayOptions play = o_.play;
         play.maxGameSeconds = o_.levelGameSeconds;
+        if (!o_.styles.empty()) {
+            const PilotStyle& style = StyleForTry(o_.styles, r.attempt);
+            play.pilot = style.settings;
+            if (style.framesPerDecision > 0) play.framesPerDecision = style.framesPerDecision;
+            r.style = style.name;
+        }
+        if (play.log) play.log(fmt::format("{}  try {}  style {}", LevelName(r), r.attempt, r.style.empty() ? "given" : r.style));
         const PlayResult p = PlayLevel(ch_, play);
         r.won = p.won;
         r.timedOut = !p.won && !p.lost;
@@ -228,6 +235,7 @@ std::string FormatLevelLine(const LevelReport& r) {
     if (r.bodies >= 0) line += fmt::format("  bodies {}", r.bodies);
     if (r.rssKib >= 0) line += fmt::format("  rss {} KiB", r.rssKib);
     if (!r.note.empty()) line += "  (" + r.note + ")";
+    if (!r.style.empty()) line += "  (style " + r.style + ")";
     return line;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bot/Channel.h"
+#include "bot/PilotStyles.h"
 #include "bot/PlayLevel.h"
 
 namespace bot {
@@ -40,6 +41,7 @@ struct LevelReport {
     /// when the driver does not report them.
     long objects = -1, bodies = -1, rssKib = -1;
     std::string note;        ///< how it ended, when not by its own screens ("restarted: ...")
+    std::string style;       ///< the pilot's style for this try ("default", "wide", ...); empty: `play.pilot`
 };
 
 struct SessionOptions {
@@ -48,6 +50,10 @@ struct SessionOptions {
     double levelGameSeconds = 120;  ///< a level not over by then counts as lost
     double screenGameSeconds = 20;  ///< screens that lead nowhere within this are a dead end
     PlayOptions play;             ///< the pilot's options (its budget is levelGameSeconds)
+    /// The pilot's styles: try k at a level (1 for the first) plays with style (k − 1) mod n,
+    /// in place of `play.pilot`, so a level lost in one style is tried again in the next.
+    /// Empty: every try with `play.pilot`.
+    std::vector<PilotStyle> styles = PilotStyles();
     std::function<void(const LevelReport&)> onLevel;  ///< called once per level, in order
     /// The campaign's last level: the session stops after its win (empty scene: never).
     std::string finalScene;
@@ -71,7 +77,8 @@ struct SessionResult {
 SessionResult RunSession(Channel& channel, const SessionOptions& options);
 
 /// The line printed for a level, e.g.
-/// "level 3  World 1 #2  win  13.3 s  coins +5  objects 1210  bodies 160  rss 180224 KiB".
+/// "level 3  World 1 layout 2  win  13.3 s  coins +5  objects 1210  bodies 160  rss 180224 KiB  (style close)":
+/// brackets say how it ended when not by its own screens ("(restarted: ...)"), then the try's style.
 std::string FormatLevelLine(const LevelReport& r);
 
 /// "Tutorial" or "World N layout M".

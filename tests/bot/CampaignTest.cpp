@@ -1,10 +1,12 @@
 // The whole campaign from a fresh store, as `chainbreak --bot --campaign` plays it (in-process,
 // through the same entry point): the tutorial, then every layout of every world in order,
-// a lost level played again up to eight times in a row. The run must keep the campaign's
+// a lost level played again up to eight times in a row, each retry in the next of the pilot's
+// styles. The run must keep the campaign's
 // order (a lost level again, a won one followed by the next, none skipped), stop only at the
 // last level's win (status 0) or at a level lost eight times in a row (status 1), and close
-// with the summary table. With CHAINBREAK_CAMPAIGN_WORLDS=N every level of worlds 1 to N
-// must also be won (`ctest -L campaign` with it set is the long check of the content).
+// with the summary table. Without CHAINBREAK_CAMPAIGN_WORLDS it is cut after 10 tries; with
+// CHAINBREAK_CAMPAIGN_WORLDS=N it plays on and every level of worlds 1 to N must be won
+// (`ctest -L campaign` with it set to 7 is the long check of the content).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "app/GameHost.h"
 #include "app/driver/Driver.h"
 #include "bot/Channel.h"
+#include "bot/PilotStyles.h"
 #include "bot/Session.h"
 #include "level/MainGame.h"
 #include "level/SceneNames.h"
@@ -44,6 +47,11 @@ TEST(CampaignTest, PlaysTheLevelsInOrderUntilTheLastWinOrALevelLostTooOften) {
     o.bot = true;
     o.botCampaign = true;
     o.botMaxTries = 8;
+    // Without CHAINBREAK_CAMPAIGN_WORLDS the run is cut after a few levels' tries, enough to
+    // see the order, the styles of the retries and the table (the whole campaign takes about
+    // a minute).
+    const int cap = worlds > 0 ? 0 : 10;
+    o.botLevels = cap;
     level::MainGame::DevShortcuts = false;
     app::GameHost host;
     app::ServiceOptions services = app::DriverServices();
@@ -60,6 +68,7 @@ TEST(CampaignTest, PlaysTheLevelsInOrderUntilTheLastWinOrALevelLostTooOften) {
 
     const std::vector<std::string> order = CampaignOrder();
     std::size_t next = 0;  // index in `order` of the level to be won next
+    const std::vector<bot::PilotStyle>& styles = bot::PilotStyles();
     int tries = 0, streak = 0;
     bool inSummary = false, summary = false;  // the table follows the level lines after an empty line
     for (const std::string& line : Lines(text)) {
@@ -73,6 +82,9 @@ TEST(CampaignTest, PlaysTheLevelsInOrderUntilTheLastWinOrALevelLostTooOften) {
         ASSERT_LT(next, order.size()) << "played on past the last level: " << line;
         ASSERT_EQ(b->where, order[next]) << "out of the campaign's order: " << line;
         ++tries;
+        // Try k in a row at one level plays style (k − 1) mod n of the table, and says so.
+        const std::string style = bot::StyleForTry(styles, streak + 1).name;
+        EXPECT_NE(line.find("  (style " + style), std::string::npos) << "try " << streak + 1 << " should play style " << style << ": " << line;
         streak = b->won ? 0 : streak + 1;
         if (b->won) ++next;
     }
@@ -81,6 +93,8 @@ TEST(CampaignTest, PlaysTheLevelsInOrderUntilTheLastWinOrALevelLostTooOften) {
     const std::string stoppedAt = next < order.size() ? order[next] : "";
     if (next == order.size()) {
         EXPECT_EQ(status, 0) << "every level was won";
+    } else if (cap > 0 && tries == cap) {
+        EXPECT_EQ(status, 1) << "cut short before the last win";
     } else {
         EXPECT_EQ(status, 1) << "stopped at " << stoppedAt << " without saying so";
         EXPECT_EQ(streak, o.botMaxTries) << "stopped at " << stoppedAt << " after " << streak << " losses in a row";
