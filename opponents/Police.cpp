@@ -70,7 +70,17 @@ bool ReadBool(const engine::Component* c, std::string_view field, bool fallback 
 
 // ---- reading the player and the level --------------------------------------------------------
 
-engine::Component* Police::Player() const { return FindByClass(Character.get(), "Character"); }
+engine::Component* Police::Player() const {
+    engine::GameObject* o = Character.get();
+    if (!o) return nullptr;
+    if (o->handle() == playerOf_ && o->components().size() == playerParts_)
+        if (engine::Component* c = player_.get(); c && c->isActiveAndEnabled()) return c;
+    engine::Component* c = FindByClass(o, "Character");
+    player_ = engine::Ref<engine::Component>(c);
+    playerOf_ = o->handle();
+    playerParts_ = o->components().size();
+    return c;
+}
 bool Police::Hidden() const { return ReadBool(Player(), "InvisibleFromPolice"); }
 bool Police::Caught() const { return ReadBool(Player(), "Wasted"); }
 bool Police::LevelLost() const { return ReadBool(MG.get(), "Lose"); }

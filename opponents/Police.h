@@ -8,6 +8,7 @@
 //
 // The player, the level controller and the camera rig are reached by registered class name
 // (engine/core/ByName.h): while one is not registered the call or read is skipped.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -120,6 +121,9 @@ public:
     static void Describe(engine::TypeInfo<Police>& t);
 
 private:
+    /// The player's "Character" component, found by class; kept between calls (several a
+    /// frame) while it is the same object's, it is live and enabled and the object's
+    /// component list has kept its length, and looked up again otherwise.
     engine::Component* Player() const;
     bool Hidden() const;
     bool Caught() const;
@@ -131,6 +135,10 @@ private:
     void SetColliders(std::vector<engine::Ref<engine::Collider>>& list, bool on);
     void CameraRequest(const char* flag);
     void SetHeightZero();
+
+    mutable engine::Ref<engine::Component> player_;  ///< Player()'s last answer
+    mutable engine::Handle playerOf_;                ///< the object it was found on
+    mutable std::size_t playerParts_ = 0;            ///< that object's component count then
 };
 
 }  // namespace opponents

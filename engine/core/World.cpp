@@ -440,15 +440,21 @@ std::vector<GameObject*> World::Roots() const {
     return out;
 }
 
+// The tag lookups walk the visiting lists themselves, in ForEachObject's order, and stop at
+// the first match where one is enough: the ball's blow on an officer lists every officer by
+// tag, and a call through std::function per object was most of that walk.
 GameObject* World::FindWithTag(std::string_view tag) const {
-    GameObject* found = nullptr;
-    ForEachObject(false, [&](GameObject& o) { if (!found && o.tag == tag) found = &o; });
-    return found;
+    for (const std::vector<Handle>* list : {&sceneOrder_, &persistentOrder_})
+        for (Handle h : *list)
+            if (GameObject* o = objects_.Get(h); o && o->activeInHierarchy_ && o->tag == tag) return o;
+    return nullptr;
 }
 
 std::vector<GameObject*> World::FindAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    ForEachObject(false, [&](GameObject& o) { if (o.tag == tag) out.push_back(&o); });
+    for (const std::vector<Handle>* list : {&sceneOrder_, &persistentOrder_})
+        for (Handle h : *list)
+            if (GameObject* o = objects_.Get(h); o && o->activeInHierarchy_ && o->tag == tag) out.push_back(o);
     return out;
 }
 

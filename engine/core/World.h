@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ContentError.h"
@@ -49,14 +51,12 @@ public:
     /// reverse order.
     template <class T> T& AddSubsystem(std::unique_ptr<T> s) {
         T& ref = *s;
-        subsystemByType_[typeid(T)] = s.get();
+        SetSubsystemOfType(typeid(T), s.get());
         subsystems_.push_back(std::move(s));
         return ref;
     }
-    template <class T> T* Get() const {
-        auto it = subsystemByType_.find(typeid(T));
-        return it == subsystemByType_.end() ? nullptr : static_cast<T*>(it->second);
-    }
+    /// The subsystem added as T (the last one, if several were), or none.
+    template <class T> T* Get() const { return static_cast<T*>(SubsystemOfType(typeid(T))); }
 
     // ---- objects ----
     /// A new empty active object (root when parent is null). Its hooks run as it is made.
@@ -199,7 +199,22 @@ private:
     std::unique_ptr<SequenceScheduler> sequences_;
     std::unique_ptr<InvokeScheduler> invokes_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
-    std::unordered_map<std::type_index, Subsystem*> subsystemByType_;
+    /// Each subsystem's type, in the order first added. Get is asked many times a frame (the
+    /// physics queries, the input, the canvas mapping) for a dozen types: a list compared by
+    /// type address first costs less than hashing the type's name for a map.
+    std::vector<std::pair<const std::type_info*, Subsystem*>> subsystemByType_;
+    Subsystem* SubsystemOfType(const std::type_info& t) const {
+        for (const auto& [k, s] : subsystemByType_)
+            if (k == &t) return s;  // the usual case: one type_info object per type
+        for (const auto& [k, s] : subsystemByType_)
+            if (*k == t) return s;
+        return nullptr;
+    }
+    void SetSubsystemOfType(const std::type_info& t, Subsystem* s) {
+        for (auto& [k, at] : subsystemByType_)
+            if (*k == t) { at = s; return; }
+        subsystemByType_.emplace_back(&t, s);
+    }
     std::optional<std::string> pendingScene_;
     std::string activeScene_;
     std::vector<std::string> scenesLoaded_;

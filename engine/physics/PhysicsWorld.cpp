@@ -1410,6 +1410,11 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, co
     c.out = &out;
     c.order = &order;
     impl_->world.rayTest(c.from, c.to, c);
+    if (out.size() < 2) {
+        // Nothing to order (a probe straight down meets the ground alone): no index lists.
+        for (RaycastHit& h : out) h.distance *= maxDistance;
+        return;
+    }
     std::vector<std::size_t> idx(out.size());
     for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
     std::sort(idx.begin(), idx.end(), [&](std::size_t l, std::size_t r) {
