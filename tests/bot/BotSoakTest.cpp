@@ -17,6 +17,7 @@
 #include "app/CommandLine.h"
 #include "app/GameHost.h"
 #include "level/MainGame.h"
+#include "tests/bot/BotHost.h"
 #include "tests/bot/BotLines.h"
 
 namespace test {
@@ -32,15 +33,8 @@ TEST(BotSoakTest, LevelsPlayedAgainBeginWithTheSameLiveObjectsAndBodies) {
     o.botSeconds = env && *env ? std::atof(env) : 170;
     o.botLevelSeconds = 60;
     ASSERT_GT(o.botSeconds, 0) << "CHAINBREAK_SOAK_SECONDS=" << env;
-    level::MainGame::DevShortcuts = false;
     app::GameHost host;
-    app::ServiceOptions services = app::DriverServices();
-    services.record = false;  // as `chainbreak --bot` has them
-    host.ConfigureServices(services);
-    auto opened = host.Open(app::ResolveContentDir(""), "", true);  // a fresh temporary store
-    ASSERT_TRUE(opened.ok) << opened.error;
-    auto launched = host.Launch(0);
-    ASSERT_TRUE(launched.ok()) << launched.Format();
+    ASSERT_TRUE(OpenBotHost(host));
     std::ostringstream out;
     const int status = app::RunBot(host, o, out);
     const std::string text = out.str();

@@ -24,6 +24,7 @@
 #include "bot/Session.h"
 #include "level/MainGame.h"
 #include "level/SceneNames.h"
+#include "tests/bot/BotHost.h"
 #include "tests/bot/BotLines.h"
 
 namespace test {
@@ -52,15 +53,8 @@ TEST(CampaignTest, PlaysTheLevelsInOrderUntilTheLastWinOrALevelLostTooOften) {
     // a minute).
     const int cap = worlds > 0 ? 0 : 10;
     o.botLevels = cap;
-    level::MainGame::DevShortcuts = false;
     app::GameHost host;
-    app::ServiceOptions services = app::DriverServices();
-    services.record = false;  // as `chainbreak --bot` has them
-    host.ConfigureServices(services);
-    auto opened = host.Open(app::ResolveContentDir(""), "", true);  // a fresh temporary store
-    ASSERT_TRUE(opened.ok) << opened.error;
-    auto launched = host.Launch(0);
-    ASSERT_TRUE(launched.ok()) << launched.Format();
+    ASSERT_TRUE(OpenBotHost(host));
     std::ostringstream out;
     const int status = app::RunBot(host, o, out);
     const std::string text = out.str();
@@ -132,14 +126,9 @@ private:
 // (a level that times out once then cycles for ever between the same two tries). Each
 // restart must play on with numbers of its own.
 TEST(CampaignTest, EachRestartPlaysOnWithOtherRandomNumbers) {
-    level::MainGame::DevShortcuts = false;
     app::GameHost host;
-    app::ServiceOptions services = app::DriverServices();
-    services.record = false;
-    host.ConfigureServices(services);
-    ASSERT_TRUE(host.Open(app::ResolveContentDir(""), "", true).ok);
     const std::uint64_t launchSeed = 7;
-    ASSERT_TRUE(host.Launch(launchSeed).ok());
+    ASSERT_TRUE(OpenBotHost(host, launchSeed));
     app::Driver driver(host, launchSeed);
     bot::InProcessChannel channel([&driver](const std::string& line) { return driver.HandleLine(line); });
     SeedRecorder recorder(channel);

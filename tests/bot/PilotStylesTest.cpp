@@ -92,10 +92,10 @@ const std::map<std::string, float bot::PilotSettings::*>& Fields() {
 }
 
 /// "name:field=value,field=value;name2:..." or "table".
-std::vector<bot::PilotStyle> ParseStyles(const std::string& spec) {
-    if (spec == "table" || spec == "1") return bot::PilotStyles();
+std::vector<bot::PilotStyle> ParseStyles(const std::string& wanted) {
+    if (wanted == "table" || wanted == "1") return bot::PilotStyles();
     std::vector<bot::PilotStyle> out;
-    std::istringstream in(spec);
+    std::istringstream in(wanted);
     for (std::string item; std::getline(in, item, ';');) {
         if (item.empty()) continue;
         bot::PilotStyle style;
@@ -132,8 +132,8 @@ std::ostream& operator<<(std::ostream& os, const HardLevel& c) { return os << c.
 class StyleSweep : public ::testing::TestWithParam<HardLevel> {};
 
 TEST_P(StyleSweep, PlaysEachStyleOnEachSeed) {
-    const char* spec = std::getenv("CHAINBREAK_STYLE_SWEEP");
-    if (!spec || !*spec) GTEST_SKIP() << "set CHAINBREAK_STYLE_SWEEP to sweep the styles";
+    const char* wanted = std::getenv("CHAINBREAK_STYLE_SWEEP");
+    if (!wanted || !*wanted) GTEST_SKIP() << "set CHAINBREAK_STYLE_SWEEP to sweep the styles";
     const int seeds = std::getenv("CHAINBREAK_STYLE_SEEDS") ? std::atoi(std::getenv("CHAINBREAK_STYLE_SEEDS")) : 6;
     const HardLevel& c = GetParam();
     level::MainGame::DevShortcuts = false;
@@ -146,7 +146,7 @@ TEST_P(StyleSweep, PlaysEachStyleOnEachSeed) {
         const json reply = driver.HandleLine(j.dump());
         ASSERT_TRUE(reply.value("ok", false)) << j.dump() << " -> " << reply.dump();
     };
-    for (const bot::PilotStyle& style : ParseStyles(spec)) {
+    for (const bot::PilotStyle& style : ParseStyles(wanted)) {
         int wins = 0;
         for (int seed = 0; seed < seeds; ++seed) {
             // The keys of a player reaching the level on his first pass through the worlds.

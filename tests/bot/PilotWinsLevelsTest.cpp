@@ -13,19 +13,14 @@
 #include <string>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
-#include "app/CommandLine.h"
-#include "app/GameHost.h"
-#include "app/driver/Driver.h"
 #include "bot/Channel.h"
 #include "bot/PlayLevel.h"
-#include "level/MainGame.h"
+#include "tests/game/DriverFixture.h"
 
 namespace test {
 namespace {
 
-using nlohmann::json;
 
 struct LevelCase {
     const char* name;
@@ -42,32 +37,18 @@ struct LevelCase {
 
 std::ostream& operator<<(std::ostream& os, const LevelCase& c) { return os << c.name; }
 
-class PilotWinsLevels : public ::testing::TestWithParam<LevelCase> {
+class PilotWinsLevels : public DriverFixture, public ::testing::WithParamInterface<LevelCase> {
 protected:
-    app::GameHost host;
-    std::unique_ptr<app::Driver> driver;
     std::unique_ptr<bot::InProcessChannel> channel;
 
     void SetUp() override {
-        level::MainGame::DevShortcuts = false;
-        auto opened = host.Open(app::ResolveContentDir(""), "", true);
-        ASSERT_TRUE(opened.ok) << opened.error;
-        auto launched = host.Launch(0);
-        ASSERT_TRUE(launched.ok()) << launched.Format();
-        driver = std::make_unique<app::Driver>(host, 0);
+        DriverFixture::SetUp();
         channel = std::make_unique<bot::InProcessChannel>([this](const std::string& line) { return driver->HandleLine(line); });
     }
     void TearDown() override {
         channel.reset();
-        driver.reset();
-        host.Close();
+        DriverFixture::TearDown();
     }
-    /// A set-up command the test itself sends (the pilot never sees these).
-    void Cmd(json cmd) {
-        json reply = driver->HandleLine(cmd.dump());
-        ASSERT_TRUE(reply.value("ok", false)) << cmd.dump() << " -> " << reply.dump();
-    }
-    void SetKey(const char* key, int v) { Cmd({{"cmd", "prefs.set"}, {"key", key}, {"int", v}}); }
 };
 
 TEST_P(PilotWinsLevels, WithTheStickAlone) {
@@ -101,9 +82,9 @@ TEST_P(PilotWinsLevels, WithTheStickAlone) {
             SetKey("LengthDataPolice", levelsWon);
         }
         // Each try after a loss is the player's next go: the same level on the next seed.
-        if (tryNumber > 0) Cmd({{"cmd", "seed"}, {"value", tryNumber}});
-        else if (firstSeed) Cmd({{"cmd", "seed"}, {"value", std::atoi(firstSeed)}});
-        Cmd({{"cmd", "load"}, {"scene", c.scene}});
+        if (tryNumber > 0) Cmd("seed", {{"value", tryNumber}});
+        else if (firstSeed) Cmd("seed", {{"value", std::atoi(firstSeed)}});
+        Cmd("load", {{"scene", c.scene}});
         trace += fmt::format("try {}\n", tryNumber + 1);
         const auto wallStart = std::chrono::steady_clock::now();
         r = bot::PlayLevel(*channel, options);
@@ -114,8 +95,7 @@ TEST_P(PilotWinsLevels, WithTheStickAlone) {
     if (!r.won && *c.notYet) GTEST_SKIP() << c.name << ": " << c.notYet << " (caught after " << r.gameSeconds << " s)";
     EXPECT_TRUE(r.won) << c.name << ": " << (r.lost ? "caught" : "out of time") << " after " << r.gameSeconds
                        << " s of game time in the last of " << tries << " tries, last: " << r.last << "\n" << trace;
-    json win = driver->HandleLine(json({{"cmd", "get"}, {"path", "MainGame"}, {"component", "MainGame"}, {"field", "Win"}}).dump());
-    EXPECT_EQ(win.value("value", false), r.won) << "the controller's own flag agrees";
+    EXPECT_EQ(Get("MainGame", "MainGame", "Win"), r.won) << "the controller's own flag agrees";
     EXPECT_EQ(channel->sent("call"), 0);
     EXPECT_EQ(channel->sent("set"), 0);
     EXPECT_GT(channel->sent("joystick"), 0);
